@@ -1,0 +1,62 @@
+// Entry, run sequence, the change-file loop and the reports.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace telvo {
+
+// ---- entry and run sequence ---------------------------------------------------------------
+
+// The whole program: checks the arguments and runs every stage; returns the exit status.
+int telvoMain(int argc, char** argv);
+void runAllSnapshots(const char* baseFile, const char* filePath, std::uint32_t numSnapshots);
+void processBaseFile(const char* fileName);
+void cleanData();
+
+// ---- names --------------------------------------------------------------------------------
+
+constexpr std::size_t NAME_CAPACITY = 1000;  // base and change file names, terminator included
+constexpr std::size_t RESULT_NAME_CAPACITY = 256;  // community file names, terminator included
+constexpr std::size_t NUMBER_CAPACITY = 5;  // index and threshold percentage, terminator included
+
+// The first argument up to and including its last underscore; empty without one.
+std::string changeFilePrefix(const std::string& baseFile);
+std::string changeFileName(const std::string& prefix, std::uint32_t index);
+// The percentage in community file names: the threshold times 100, truncated toward zero.
+std::int32_t thresholdPercent(double threshold);
+// The snapshot's name less its last four characters, "_CID_TELVO_", percentage, ".txt".
+std::string communityFileName(const std::string& snapshot, double threshold);
+
+// ---- dynamic stage ------------------------------------------------------------------------
+
+void TELVO(const char* filePath, std::uint32_t numSnapshots);
+
+// Where the change-file loop sends each change group; the tool passes the real handlers.
+struct ChangeHandlers {
+    void (*newEdge)(std::uint32_t nodeU, std::uint32_t nodeV);
+    void (*newNode)(std::uint32_t nodeU, const std::uint32_t* list, std::uint32_t count);
+    void (*removeEdge)(std::uint32_t nodeU, std::uint32_t nodeV);
+    void (*removeNode)(std::uint32_t nodeU);
+    void (*merge)(bool dynamicMode);
+};
+extern const ChangeHandlers realHandlers;
+
+// How the changes of one file ended.
+struct ChangesEnd {
+    bool endedByText;       // text (not the end of the file, not node id 0) ended them
+    std::uint64_t records;  // whole records read
+};
+
+// Reads the change records of one open file, cuts them into groups and dispatches each;
+// arrivals counts arrivals since the last periodic merge and carries across files.
+ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::uint32_t& arrivals);
+
+// ---- reports ------------------------------------------------------------------------------
+
+void printResults(const char* fileName, bool dumpComID, bool dumpCid, bool dumpDegree,
+                  bool dumpAdjList, bool writeCommunityFile, bool leaveOutStatistics);
+double sumDensity();
+
+}  // namespace telvo

@@ -1,0 +1,113 @@
+// Entry and run sequence: the argument checks, the base snapshot, the change files, the
+// release of the store and the closing banner. Everything that could only fail later (a
+// name or number that does not fit its buffer, a threshold that cannot work) is refused
+// here, before any file is read or written.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "driver/driver.h"
+#include "static/static.h"
+#include "store/fail.h"
+#include "store/store.h"
+
+namespace telvo {
+
+namespace {
+
+// The count as an integer conversion reads it: leading white space, an optional sign, then
+// digits up to the first non-digit; no digits give 0. Saturates instead of wrapping.
+std::int64_t parseCount(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = (*text++ == '-');
+    std::int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (value < (std::int64_t{1} << 40)) value = value * 10 + (*text - '0');
+    }
+    return negative ? -value : value;
+}
+
+int usage(const char* line) {
+    printLine(line);
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+int telvoMain(int argc, char** argv) {
+    if (argc < 4) {
+        printLine(
+            "Usage: TELVO <the_first_snapshot> <number_of_snapshots> <overlapping_threshold>");
+        printLine("Example: telvo facebook_0.txt 25 0.7");
+        return EXIT_USAGE;
+    }
+    const std::int64_t count = parseCount(argv[2]);
+    if (count < 1) return usage("Usage: <number_of_snapshots> must be a possitive integer");
+    if (count > 9999) return usage("Usage: <number_of_snapshots> must be at most 9999");
+
+    const std::string baseFile = argv[1];
+    if (baseFile.size() >= NAME_CAPACITY) {
+        return usage("Usage: <the_first_snapshot> must be shorter than 1000 characters");
+    }
+    if (baseFile.size() < 4) {
+        return usage("Usage: <the_first_snapshot> must have at least 4 characters");
+    }
+    const double threshold = std::strtod(argv[3], nullptr);
+    if (!std::isfinite(threshold) || threshold <= -1.0 || threshold * 100.0 >= 10000.0) {
+        return usage("Usage: <overlapping_threshold> must be a number above -1 and below 100");
+    }
+    const std::string filePath = changeFilePrefix(baseFile);
+    const std::string lastChangeFile = changeFileName(filePath, static_cast<std::uint32_t>(count));
+    if (lastChangeFile.size() >= NAME_CAPACITY) {
+        return usage("Usage: change file names must be shorter than 1000 characters");
+    }
+    if (communityFileName(baseFile, threshold).size() >= RESULT_NAME_CAPACITY ||
+        communityFileName(lastChangeFile, threshold).size() >= RESULT_NAME_CAPACITY) {
+        return usage("Usage: community file names must be shorter than 256 characters");
+    }
+    OVERLAP_THRESHOLD = threshold;
+    try {
+        runAllSnapshots(baseFile.c_str(), filePath.c_str(), static_cast<std::uint32_t>(count));
+    } catch (const std::bad_alloc&) {
+        printErrorAndExit("Error: Not enough memory in runAllSnapshots()");
+    }
+    return EXIT_COMPLETE;
+}
+
+void runAllSnapshots(const char* baseFile, const char* filePath, std::uint32_t numSnapshots) {
+    processBaseFile(baseFile);
+    TELVO(filePath, numSnapshots);
+    cleanData();
+    printLine("*********** ALL DONE ***********");
+}
+
+void processBaseFile(const char* fileName) {
+    std::cout << "Reading base file: " << fileName;
+    std::uint64_t pairsRead = 0;
+    const bool endedByText = readFromFile(fileName, pairsRead);
+    printLine(". Done.");
+    if (endedByText) {
+        std::cout << "Warning: the edge list of " << fileName
+                  << " ends at text that is not a pair of node ids, after " << pairsRead
+                  << " pairs; the rest of the file is ignored" << std::endl;
+    }
+    const std::uint64_t start = clockMs();
+    printBanner("+++++++++++++++ Starting ZEMB +++++++++++++++");
+    ZEMB(fileName);
+    const std::uint64_t end = clockMs();
+    printLine("----- Printing ZEMB results -----");
+    printTime("Time taken = ", start, end);
+    printResults(fileName, false, false, false, false, true, false);
+    printLine("DONE ZEMB");
+}
+
+void cleanData() {
+    printLine("+++++ CLEANING DATA ... +++++");
+    resetStore();
+}
+
+}  // namespace telvo

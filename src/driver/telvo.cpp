@@ -1,0 +1,131 @@
+// The dynamic stage: reads change files 1..count in order, cuts each into change groups
+// with one record of look-ahead, dispatches every group to its handler, merges after every
+// removal, after every hundredth arrival (counted across files) and at the end of each
+// file, then prints the snapshot's lines and writes its community file.
+#include <iostream>
+#include <string>
+
+#include "driver/driver.h"
+#include "dynamic/dynamic.h"
+#include "static/static.h"
+#include "store/fail.h"
+#include "store/reader.h"
+#include "store/store.h"
+
+namespace telvo {
+
+namespace {
+
+constexpr std::uint32_t ARRIVALS_PER_MERGE = 100;
+
+// The look-ahead record and what ended the file's changes.
+struct ChangeStream {
+    ScanFile scan;
+    std::int32_t u = 0;
+    std::uint32_t v = 0;
+    std::uint64_t records = 0;
+    RecordScan end = RecordScan::End;
+};
+
+// Reads the next record into the look-ahead; node id 0 means the changes have ended. A
+// record is taken whole or not at all, and a number that does not fit its field ends the
+// run before anything else is dispatched.
+void readRecord(ChangeStream& in) {
+    const RecordScan got = scanRecord(in.scan, in.u, in.v);
+    if (got == RecordScan::BadNodeId) {
+        printErrorAndExit("Error: node id outside the signed 32-bit range in TELVO()");
+    }
+    if (got == RecordScan::BadNeighbour) {
+        printErrorAndExit("Error: neighbour id outside the unsigned 32-bit range in TELVO()");
+    }
+    if (got == RecordScan::Record) {
+        ++in.records;
+        return;
+    }
+    in.u = 0;
+    in.end = got;
+}
+
+NodeId negated(std::int32_t u) { return 0u - static_cast<std::uint32_t>(u); }
+
+void reportSnapshot(std::uint32_t index, const std::string& fName) {
+    const double delta = sumDensity();
+    std::cout << "Delta[" << index << "] = " << delta << std::endl;
+    printLabel("numCOM = ", numCOM);
+    // With no community at all the average is 0, not 0/0.
+    printLabel("Avg density = ", numCOM == 0 ? 0.0 : delta / static_cast<double>(numCOM));
+    printResults(fName.c_str(), false, false, false, false, true, true);
+}
+
+}  // namespace
+
+const ChangeHandlers realHandlers = {newEdge, newNode, removeEdge, removeNode,
+                                     combineOverlappingCommunities};
+
+ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::uint32_t& arrivals) {
+    static NodeId link[DEFAULT_DEG];
+    ChangeStream in;
+    openScan(in.scan, file);
+    readRecord(in);
+    while (in.u != 0) {
+        const std::int32_t node = in.u;
+        link[0] = in.v;
+        std::uint32_t n_link = 1;
+        if (node < 0) {
+            readRecord(in);
+        } else {
+            for (;;) {
+                readRecord(in);
+                if (in.u != node) break;
+                if (n_link == DEFAULT_DEG)
+                    printErrorAndExit("Error: n_link >= DEFAULT_DEG in TELVO()");
+                link[n_link++] = in.v;
+            }
+        }
+        if (node < 0) {
+            if (link[0] != 0) {
+                handlers.removeEdge(negated(node), link[0]);
+            } else {
+                handlers.removeNode(negated(node));
+            }
+            handlers.merge(true);
+            continue;
+        }
+        if (n_link == 1) {
+            handlers.newEdge(static_cast<NodeId>(node), link[0]);
+        } else {
+            handlers.newNode(static_cast<NodeId>(node), link, n_link);
+        }
+        if (++arrivals == ARRIVALS_PER_MERGE) {
+            handlers.merge(true);
+            arrivals = 0;
+        }
+    }
+    return {in.end == RecordScan::Text, in.records};
+}
+
+void TELVO(const char* filePath, std::uint32_t numSnapshots) {
+    printBanner("+++++++++++++++ Starting TELVO +++++++++++++++");
+    const std::uint64_t stageStart = clockMs();
+    std::uint32_t arrivals = 0;
+    for (std::uint32_t i = 1; i <= numSnapshots; ++i) {
+        std::cout << "------------- file #" << i << " -------------" << std::endl;
+        const std::string fName = changeFileName(filePath, i);
+        std::FILE* file = initOpenFile(fName.c_str(), "read");
+        const std::uint64_t fileStart = clockMs();
+        const ChangesEnd end = applyChanges(file, realHandlers, arrivals);
+        combineOverlappingCommunities(true);
+        const std::uint64_t fileEnd = clockMs();
+        if (end.endedByText) {
+            std::cout << "Warning: the changes of " << fName
+                      << " end at text that is not a change record, after " << end.records
+                      << " records; the rest of the file is ignored" << std::endl;
+        }
+        printTime("Time = ", fileStart, fileEnd);
+        reportSnapshot(i, fName);
+        std::fclose(file);
+    }
+    printTime("Total time = ", stageStart, clockMs());
+}
+
+}  // namespace telvo

@@ -1,0 +1,67 @@
+// Node removal: nodeU leaves every community (each kept when it still meets the threshold
+// of its reduced size, otherwise set aside), then the graph; the communities set aside are
+// dissolved and re-seeded among their remaining members. Overwrites interG and the stamp.
+#include <iostream>
+
+#include "dynamic/dynamic.h"
+#include "dynamic/dynamic_internal.h"
+#include "store/fail.h"
+
+namespace telvo {
+
+void removeNodeFromAdjList(NodeId nodeU) {
+    // The bound is re-read: nodeU may stand in its own list and lose an entry from it here.
+    for (std::uint32_t i = 0; i < degree[nodeU]; ++i) {
+        const NodeId x = adjList[nodeU][i];
+        if (degree[x] == 0) continue;
+        const std::uint32_t pos = findFirst(adjList[x], degree[x], nodeU);
+        if (pos < degree[x]) removeAt(adjList[x], degree[x], pos);
+    }
+    degree[nodeU] = 0;
+}
+
+void removeNode(NodeId nodeU) {
+    if (nodeU > MAX_N) printErrorAndExit("Error: nodeU>MAX_N in removeNode()");
+    if (degree[nodeU] == 0) {
+        std::cout << "Warning: node " << nodeU
+                  << " is not previously existed prior to its removal in removeNode()" << std::endl;
+        return;
+    }
+    // ncomidcpy[i]: 0 when the i-th community of nodeU is kept, else its remaining size.
+    // Its length is fixed here; re-seeding below may append to Cid[nodeU] (only when an
+    // asymmetric repeated link left nodeU in a neighbour's list), and those entries are
+    // never visited.
+    const std::uint32_t numOwn = numCid[nodeU];
+    List ncomidcpy = allocList(numOwn, "Error: !ncomidcpy[] in removeNode()");
+    for (std::uint32_t i = 0; i < numOwn; ++i) {
+        const ComId c = Cid[nodeU][i];
+        const std::uint32_t b = numNeighborsInCom(nodeU, c);
+        // A count that has fallen behind the links gives 0, not a wrapped-around count.
+        const std::uint32_t e = b <= numEdgeList[c] ? numEdgeList[c] - b : 0;
+        removeNodeFromComID(nodeU, c);
+        const std::uint32_t n = n_ComID[c];
+        if (e >= edgeThreshold(n)) {
+            ncomidcpy[i] = 0;
+            numEdgeList[c] = e;
+        } else {
+            // The member array stays: it holds the n remaining members for re-seeding.
+            ncomidcpy[i] = n;
+            n_ComID[c] = 0;
+            numEdgeList[c] = 0;
+        }
+    }
+    removeNodeFromAdjList(nodeU);
+    const ComId start = numCOM;
+    for (std::uint32_t i = 0; i < numOwn; ++i) {
+        if (ncomidcpy[i] == 0) continue;
+        const ComId c = Cid[nodeU][i];
+        const std::uint32_t size = ncomidcpy[i];
+        // Positions 0..size-2, which exist only from two members on.
+        if (size >= 2) reseedFrom(c, 0, size - 2, start);
+        releaseCommunity(c);
+    }
+    numCid[nodeU] = 0;
+    degree[nodeU] = 0;
+}
+
+}  // namespace telvo

@@ -1,0 +1,64 @@
+// Loads the base file into the store in two passes: the first only counts, so that every
+// degree is checked against DEFAULT_DEG and every adjacency array is sized before the first
+// neighbour is stored; the second stores the neighbours in file order.
+#include <algorithm>
+
+#include "store/fail.h"
+#include "store/reader.h"
+#include "store/store.h"
+
+namespace telvo {
+
+namespace {
+
+constexpr const char* BAD_ID = "Error: id > MAX_N || id < 0 in readFromFile()";
+
+bool acceptedPair(NodeId u, NodeId v) { return u != v && u != 0 && v != 0; }
+
+}  // namespace
+
+bool readFromFile(const char* fileName, std::uint64_t& pairsRead) {
+    std::FILE* file = initOpenFile(fileName, "read");
+    ScanFile scan;
+    openScan(scan, file);
+    N = MAX_N;
+    initDegree();
+
+    NodeId u = 0;
+    NodeId v = 0;
+    pairsRead = 0;
+    PairScan end = PairScan::End;
+    while ((end = readBasePair(scan, u, v, BAD_ID)) == PairScan::Pair) {
+        ++pairsRead;
+        if (!acceptedPair(u, v)) continue;
+        ++M;
+        ++degree[u];
+        ++degree[v];
+    }
+    initAdjList();
+    std::fill(degree.begin(), degree.end(), 0u);
+
+    // The second pass must meet exactly the pairs the first one counted. A file that changed
+    // in between is refused rather than loaded half-checked.
+    constexpr const char* CHANGED =
+        "Error: the base file changed while it was read in readFromFile()";
+    rewindScan(scan);
+    std::uint64_t secondPass = 0;
+    std::uint32_t accepted = 0;
+    while (secondPass < pairsRead && readBasePair(scan, u, v, BAD_ID) == PairScan::Pair) {
+        ++secondPass;
+        if (!acceptedPair(u, v)) continue;
+        if (++accepted > M || degree[u] >= DEFAULT_DEG || degree[v] >= DEFAULT_DEG) {
+            printErrorAndExit(CHANGED);
+        }
+        adjList[u].push_back(v);
+        ++degree[u];
+        adjList[v].push_back(u);
+        ++degree[v];
+    }
+    if (secondPass != pairsRead || accepted != M) printErrorAndExit(CHANGED);
+    std::fclose(file);
+    return end == PairScan::Text;
+}
+
+}  // namespace telvo

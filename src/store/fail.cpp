@@ -1,0 +1,46 @@
+#include "store/fail.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace telvo {
+
+namespace {
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+}  // namespace
+
+void printErrorAndExit(std::string_view message) {
+    std::cout << message << std::endl;
+    std::exit(EXIT_FATAL);
+}
+
+std::FILE* initOpenFile(const char* fileName, const char* mode) {
+    const char* openMode = nullptr;
+    if (std::strcmp(mode, "read") == 0 || std::strcmp(mode, "rt") == 0) {
+        openMode = "r";
+    } else if (std::strcmp(mode, "write") == 0 || std::strcmp(mode, "wt") == 0) {
+        openMode = "w";
+    } else {
+        printErrorAndExit(std::string("Error: ") + mode + " is incorrect in initOpenFile()");
+    }
+    std::FILE* file = std::fopen(fileName, openMode);
+    if (file == nullptr) printErrorAndExit("Error: Can not open input file in initOpenFile()");
+    return file;
+}
+
+std::uint64_t clockMs() {
+    auto elapsed = std::chrono::steady_clock::now() - processStart;
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void printBanner(std::string_view title) {
+    const std::string frame(title.size(), '+');
+    printLine(frame);
+    printLine(title);
+    printLine(frame);
+}
+
+}  // namespace telvo

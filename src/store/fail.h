@@ -1,0 +1,49 @@
+// The floor every layer stands on: the fatal exit, the file opener, the clock and the
+// console line helpers. Nothing here knows about graphs or communities.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+namespace telvo {
+
+// Exit statuses of the process.
+constexpr int EXIT_COMPLETE = 0;
+constexpr int EXIT_FATAL = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Writes the message as one line on standard output and ends the process with EXIT_FATAL.
+// Nothing is unwound: files already closed stay as they are.
+[[noreturn]] void printErrorAndExit(std::string_view message);
+
+// Opens a file in text mode. Mode words: "read"/"rt" and "write"/"wt". Never returns null.
+std::FILE* initOpenFile(const char* fileName, const char* mode);
+
+// Whole milliseconds since the process started.
+std::uint64_t clockMs();
+
+// Seconds between two clock readings, as the console prints them.
+inline double secondsBetween(std::uint64_t startMs, std::uint64_t endMs) {
+    return static_cast<double>(endMs - startMs) / 1000.0;
+}
+
+// One console line "label value", ended by a flushing line break.
+template <typename T>
+void printLabel(std::string_view label, const T& value) {
+    std::cout << label << value << std::endl;
+}
+
+// One console line "label <seconds>s".
+inline void printTime(std::string_view label, std::uint64_t startMs, std::uint64_t endMs) {
+    std::cout << label << secondsBetween(startMs, endMs) << "s" << std::endl;
+}
+
+// A stage banner: the title framed by two lines of plus signs of the same width.
+void printBanner(std::string_view title);
+
+// One plain console line.
+inline void printLine(std::string_view text) { std::cout << text << std::endl; }
+
+}  // namespace telvo

@@ -1,0 +1,173 @@
+// The density threshold and the set primitives every community algorithm shares.
+// Temporary sets use the marking stamp; interG and interH are refilled by their makers and
+// stay valid until the next call of the same procedure.
+#include <array>
+#include <cmath>
+
+#include "store/fail.h"
+#include "store/store.h"
+
+namespace telvo {
+
+namespace {
+
+// floor(m^((m-1)/m)) for m node pairs, the shared core of both threshold rules.
+std::uint32_t pairPower(std::uint32_t n) {
+    const std::uint32_t m = n * (n - 1) / 2;
+    const double e = static_cast<double>(m - 1) / static_cast<double>(m);
+    return static_cast<std::uint32_t>(std::pow(static_cast<double>(m), e));
+}
+
+std::array<std::uint32_t, 1001> buildMinEdgeTable() {
+    std::array<std::uint32_t, 1001> table{};
+    for (std::uint32_t n = 2; n <= 1000; ++n) table[n] = pairPower(n) + 1;
+    table[5] = 9;  // five nodes need nine of their ten pairs, not the eight the rule gives
+    return table;
+}
+
+const std::array<std::uint32_t, 1001> minEdges = buildMinEdgeTable();
+
+}  // namespace
+
+std::uint32_t minEdgeTable(std::uint32_t n) { return minEdges[n]; }
+
+std::uint32_t findSuffice(std::uint32_t n) {
+    if (n > N) printErrorAndExit("Error: n > N in findSuffice()");
+    return pairPower(n);
+}
+
+std::uint32_t edgeThreshold(std::uint32_t n) {
+    return n <= 1000 ? minEdgeTable(n) : findSuffice(n);
+}
+
+void findIntersectionLinearG(NodeId nodeA, NodeId nodeB) {
+    n_interG = 0;
+    if (nodeA > N || nodeB > N) {
+        printErrorAndExit("Error: nodeA>N || nodeB>N in findIntersectionLinearG()");
+    }
+    nextStamp();
+    // marks: the neighbours of nodeA, by node id
+    for (std::uint32_t i = 0; i < degree[nodeA]; ++i) countInt[adjList[nodeA][i]] = curStamp;
+    for (std::uint32_t i = 0; i < degree[nodeB]; ++i) {
+        const NodeId w = adjList[nodeB][i];
+        if (countInt[w] != curStamp) continue;
+        if (n_interG >= MAX_DATA_LIST - 2) {
+            printErrorAndExit("Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()");
+        }
+        interG[n_interG++] = w;
+    }
+    if (n_interG > 0) {
+        interG[n_interG++] = nodeA;
+        interG[n_interG++] = nodeB;
+    }
+}
+
+void markNodes(ComId comID) {
+    if (comID >= MULTI_N) printErrorAndExit("Error: comID >= MULTI_N in markNodes()");
+    for (std::uint32_t i = 0; i < n_interG; ++i) {
+        appendCid(interG[i], comID, "Error: numCid[interG[i]] >= MAX_NODE_CID in markNodes()");
+    }
+}
+
+std::uint32_t numEdgesInside(const std::uint32_t* list, std::uint32_t count) {
+    if (count < 2) return 0;
+    nextStamp();
+    // marks: the nodes of the list, by node id
+    for (std::uint32_t i = 0; i < count; ++i) countInt[list[i]] = curStamp;
+    std::uint32_t ends = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const NodeId x = list[i];
+        for (std::uint32_t j = 0; j < degree[x]; ++j) {
+            if (countInt[adjList[x][j]] == curStamp) ++ends;
+        }
+    }
+    return ends / 2;
+}
+
+void findComIDIntersectionH(ComId comA, ComId comB) {
+    n_interH = 0;
+    if (comA >= MULTI_N || comB >= MULTI_N) {
+        printErrorAndExit("Error: comA>=MULTI_N || comB >=MULTI_N in findComIDIntersectionH()");
+    }
+    if (n_ComID[comA] == 0 || n_ComID[comB] == 0) return;
+    nextStamp();
+    // marks: the members of comA, by node id
+    for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) countInt[ComID[comA][i]] = curStamp;
+    for (std::uint32_t i = 0; i < n_ComID[comB]; ++i) {
+        const NodeId w = ComID[comB][i];
+        if (countInt[w] != curStamp) continue;
+        if (n_interH >= MAX_NODE_INTER) {
+            printErrorAndExit("Error: n_interH >= MAX_NODE_INTER in findComIDIntersection()");
+        }
+        interH[n_interH++] = w;
+    }
+}
+
+std::uint32_t numNeighborsInCom(NodeId u, ComId c) {
+    if (n_ComID[c] == 0) return 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < degree[u]; ++i) {
+        const NodeId w = adjList[u][i];
+        for (std::uint32_t j = 0; j < numCid[w]; ++j) {
+            if (Cid[w][j] == c) ++count;
+        }
+    }
+    return count;
+}
+
+bool isInSameCS(NodeId a, NodeId b, ComId bound) {
+    if (a > N || a == 0 || b > N || b == 0) {
+        printErrorAndExit("Error: a>N || a<=0 || b>N || b<=0 in isInSameCS()");
+    }
+    nextStamp();
+    if (numCid[a] == 0 || numCid[b] == 0) return false;
+    // marks: the non-empty communities of a, by community id
+    for (std::uint32_t i = 0; i < numCid[a]; ++i) {
+        const ComId c = Cid[a][i];
+        if (c == 0 || c > numCOM)
+            printErrorAndExit("Error: comid>numCOM || comid<=0 in isInSameCS1()");
+        if (n_ComID[c] > 0) countInt[c] = curStamp;
+    }
+    for (std::uint32_t i = 0; i < numCid[b]; ++i) {
+        const ComId c = Cid[b][i];
+        if (c == 0 || c > numCOM) printErrorAndExit("Error: x>numCOM ||x<=0 in isInSameCS2()");
+        if (countInt[c] == curStamp && c > bound) return true;
+    }
+    return false;
+}
+
+// Counts in countInt instead of intersecting lists: after the first node's communities are
+// lifted to stamp s, a community's entry reaches s + i exactly when it holds the first i + 1
+// nodes of the list. The increment for node i is taken only from s + i - 1, so a community
+// named twice in one node's list (a repeated base-file pair can do that) still counts once
+// and no entry ever passes curStamp.
+bool isDuplicateCom(const std::uint32_t* list, std::uint32_t count) {
+    nextStamp();
+    const std::uint32_t s = curStamp;
+    const NodeId first = list[0];
+    for (std::uint32_t j = 0; j < numCid[first]; ++j) {
+        const ComId c = Cid[first][j];
+        if (c == 0 || c > numCOM)
+            printErrorAndExit("Error: comid>numCOM ||comid<=0 in isDuplicateCom1()");
+        if (n_ComID[c] > 0) countInt[c] = s;
+    }
+    for (std::uint32_t i = 1; i + 1 < count; ++i) {
+        const NodeId x = list[i];
+        for (std::uint32_t j = 0; j < numCid[x]; ++j) {
+            const ComId c = Cid[x][j];
+            if (c == 0 || c > numCOM)
+                printErrorAndExit("Error: comid>numCOM || comid<=0 in isDuplicateCom2()");
+            if (n_ComID[c] > 0 && countInt[c] == s + i - 1) ++countInt[c];
+        }
+    }
+    curStamp += count - 2;
+    const NodeId last = list[count - 1];
+    for (std::uint32_t j = 0; j < numCid[last]; ++j) {
+        const ComId c = Cid[last][j];
+        if (c > numCOM) printErrorAndExit("Error: comid > numCOM in isDuplicateCom3()");
+        if (countInt[c] == curStamp && n_ComID[c] > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace telvo

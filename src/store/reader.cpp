@@ -1,0 +1,119 @@
+#include "store/reader.h"
+
+#include "store/fail.h"
+#include "store/store.h"
+
+namespace telvo {
+
+namespace {
+
+constexpr std::size_t SCAN_BUFFER = std::size_t{1} << 16;
+
+// Refills the buffer; false at the end of the file.
+bool refill(ScanFile& scan) {
+    scan.pos = 0;
+    scan.len = std::fread(scan.buffer.get(), 1, SCAN_BUFFER, scan.file);
+    return scan.len > 0;
+}
+
+// The next character without taking it, or -1 at the end of the file.
+int peekChar(ScanFile& scan) {
+    if (scan.pos == scan.len && !refill(scan)) return -1;
+    return static_cast<unsigned char>(scan.buffer[scan.pos]);
+}
+
+bool isScanSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+void openScan(ScanFile& scan, std::FILE* file) {
+    scan.file = file;
+    if (!scan.buffer) scan.buffer = std::make_unique_for_overwrite<char[]>(SCAN_BUFFER);
+    scan.pos = 0;
+    scan.len = 0;
+}
+
+void rewindScan(ScanFile& scan) {
+    std::fseek(scan.file, 0, SEEK_SET);
+    scan.pos = 0;
+    scan.len = 0;
+}
+
+NumberScan scanNumber(ScanFile& scan, std::uint64_t& magnitude, bool& negative) {
+    int c = peekChar(scan);
+    while (isScanSpace(c)) {
+        ++scan.pos;
+        c = peekChar(scan);
+    }
+    if (c < 0) return NumberScan::End;
+    negative = false;
+    if (c == '+' || c == '-') {
+        negative = (c == '-');
+        ++scan.pos;
+        c = peekChar(scan);
+    }
+    if (c < '0' || c > '9') return NumberScan::Text;
+    magnitude = 0;
+    while (c >= '0' && c <= '9') {
+        if (magnitude < SCAN_SATURATION) {
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        ++scan.pos;
+        c = peekChar(scan);
+    }
+    return NumberScan::Number;
+}
+
+namespace {
+
+// A base-file number is a node id only when it lies in 0..MAX_N; "-0" is plain 0.
+PairScan scanNodeId(ScanFile& scan, std::uint32_t& id) {
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    NumberScan got = scanNumber(scan, magnitude, negative);
+    if (got == NumberScan::End) return PairScan::End;
+    if (got == NumberScan::Text) return PairScan::Text;
+    if (magnitude > MAX_N || (negative && magnitude != 0)) return PairScan::BadId;
+    id = static_cast<std::uint32_t>(magnitude);
+    return PairScan::Pair;
+}
+
+}  // namespace
+
+PairScan scanPair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v) {
+    PairScan first = scanNodeId(scan, u);
+    if (first != PairScan::Pair) return first;
+    PairScan second = scanNodeId(scan, v);
+    // A lone last number ends the list like text does.
+    return second == PairScan::End ? PairScan::Text : second;
+}
+
+PairScan readBasePair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v,
+                      const char* badIdMessage) {
+    PairScan got = scanPair(scan, u, v);
+    if (got == PairScan::BadId) printErrorAndExit(badIdMessage);
+    return got;
+}
+
+RecordScan scanRecord(ScanFile& scan, std::int32_t& u, std::uint32_t& v) {
+    constexpr std::uint64_t INT32_TOP = std::uint64_t{1} << 31;
+    constexpr std::uint64_t UINT32_TOP = std::uint64_t{1} << 32;
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    NumberScan got = scanNumber(scan, magnitude, negative);
+    if (got == NumberScan::End) return RecordScan::End;
+    if (got == NumberScan::Text) return RecordScan::Text;
+    if (negative ? magnitude > INT32_TOP : magnitude >= INT32_TOP) return RecordScan::BadNodeId;
+    if (magnitude == 0) return RecordScan::ZeroId;
+    u = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                 : static_cast<std::int32_t>(magnitude);
+    got = scanNumber(scan, magnitude, negative);
+    if (got != NumberScan::Number) return RecordScan::Text;
+    if (magnitude >= UINT32_TOP || (negative && magnitude != 0)) return RecordScan::BadNeighbour;
+    v = static_cast<std::uint32_t>(magnitude);
+    return RecordScan::Record;
+}
+
+}  // namespace telvo

@@ -1,0 +1,170 @@
+// The store's variables, the creation procedures, the marking stamp and the checked list
+// operations that every other layer appends through.
+#include "store/store.h"
+
+#include <algorithm>
+#include <new>
+
+#include "store/fail.h"
+
+namespace telvo {
+
+std::uint32_t N = 0;
+std::uint32_t M = 0;
+std::uint32_t numCOM = 0;
+std::uint32_t newNumCOM = 0;
+std::uint32_t n_interG = 0;
+std::uint32_t n_interH = 0;
+std::uint32_t curStamp = 0;
+std::uint32_t maxDegree = 0;
+std::uint32_t maxn_ComID = 0;
+std::uint32_t maxnumCid = 0;
+std::uint32_t maxOutliers = 0;
+double OVERLAP_THRESHOLD = 0.75;
+
+List degree;
+std::vector<List> adjList;
+List numCid;
+std::vector<List> Cid;
+List n_ComID;
+std::vector<List> ComID;
+List numEdgeList;
+List countInt;
+std::uint32_t interG[MAX_DATA_LIST];
+std::uint32_t interH[MAX_NODE_INTER];
+
+namespace {
+
+// Sizes a top-level array; false when the memory cannot be had.
+template <typename T>
+bool tryAssign(std::vector<T>& array, std::size_t n) {
+    try {
+        std::vector<T>(n).swap(array);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+template <typename T>
+void assignOrExit(std::vector<T>& array, std::size_t n, const char* message) {
+    if (!tryAssign(array, n)) printErrorAndExit(message);
+}
+
+// Stores x at slot pos of a growing list; pos is never beyond the slots used so far.
+void storeSlot(List& slots, std::uint32_t pos, std::uint32_t x) {
+    if (pos < slots.size()) {
+        slots[pos] = x;
+    } else {
+        slots.resize(pos);
+        slots.push_back(x);
+    }
+}
+
+}  // namespace
+
+void initDegree() {
+    assignOrExit(degree, N + 1, "Error: Not enough memory for degree[] in initDegree()");
+}
+
+void initAdjList() {
+    assignOrExit(adjList, N + 1, "Error: Not enough memory for adjList[] in readFromFile()");
+    maxDegree = 0;
+    for (NodeId a = 1; a <= N; ++a) {
+        if (degree[a] == 0) continue;
+        if (degree[a] > DEFAULT_DEG)
+            printErrorAndExit("Error: degree[a] > DEFAULT_DEG in initAdjList()");
+        maxDegree = std::max(maxDegree, degree[a]);
+        try {
+            adjList[a].reserve(degree[a]);
+        } catch (const std::bad_alloc&) {
+            printErrorAndExit("Error: !adjList[a] in initAdjList()");
+        }
+    }
+}
+
+void initCid_numCid_countInt() {
+    bool ok = tryAssign(numCid, N + 1);
+    ok = tryAssign(countInt, MULTI_N) && ok;
+    ok = tryAssign(Cid, N + 1) && ok;
+    if (!ok) printErrorAndExit("Error: !Cid || !numCid || !countInt in initCid_numCid_countInt()");
+    // Every node's community list exists from here on; its slots are taken as it fills.
+}
+
+void initComID_n_ComID_numEdgeList() {
+    assignOrExit(ComID, MULTI_N, "Error: !ComID[] in initComID_n_ComID_numEdgeList()");
+    assignOrExit(n_ComID, MULTI_N,
+                 "Error: Not enough memory for n_ComID[] in initComID_n_ComID_numEdgeList()");
+    assignOrExit(numEdgeList, MULTI_N,
+                 "Error: Not enough memory for numEdgeList[] in initComID_n_ComID_numEdgeList()");
+}
+
+void resetStore() {
+    N = M = numCOM = newNumCOM = n_interG = n_interH = curStamp = 0;
+    maxDegree = maxn_ComID = maxnumCid = maxOutliers = 0;
+    OVERLAP_THRESHOLD = 0.75;
+    List().swap(degree);
+    std::vector<List>().swap(adjList);
+    List().swap(numCid);
+    std::vector<List>().swap(Cid);
+    List().swap(n_ComID);
+    std::vector<List>().swap(ComID);
+    List().swap(numEdgeList);
+    List().swap(countInt);
+}
+
+void nextStamp() {
+    if (curStamp >= STAMP_TOP) {
+        std::fill(countInt.begin(), countInt.end(), 0u);
+        curStamp = 0;
+    }
+    ++curStamp;
+}
+
+void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
+    if (degree[u] >= DEFAULT_DEG) printErrorAndExit(fullMessage);
+    storeSlot(adjList[u], degree[u], x);
+    ++degree[u];
+}
+
+void appendCid(NodeId u, ComId c, const char* fullMessage) {
+    if (numCid[u] >= MAX_NODE_CID) printErrorAndExit(fullMessage);
+    storeSlot(Cid[u], numCid[u], c);
+    ++numCid[u];
+}
+
+std::uint32_t findFirst(const List& list, std::uint32_t count, std::uint32_t x) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (list[i] == x) return i;
+    }
+    return count;
+}
+
+void removeAt(List& list, std::uint32_t& count, std::uint32_t pos) {
+    for (std::uint32_t i = pos + 1; i < count; ++i) list[i - 1] = list[i];
+    --count;
+}
+
+List allocList(std::size_t n, const char* allocMessage) {
+    try {
+        return List(n);
+    } catch (const std::bad_alloc&) {
+        printErrorAndExit(allocMessage);
+    }
+}
+
+void appendMember(ComId c, NodeId x, const char* allocMessage) {
+    List grown = allocList(std::size_t{n_ComID[c]} + 1, allocMessage);
+    std::copy_n(ComID[c].begin(), n_ComID[c], grown.begin());
+    grown[n_ComID[c]] = x;
+    ComID[c] = std::move(grown);
+    ++n_ComID[c];
+}
+
+void releaseCommunity(ComId c) {
+    n_ComID[c] = 0;
+    numEdgeList[c] = 0;
+    List().swap(ComID[c]);
+}
+
+}  // namespace telvo
