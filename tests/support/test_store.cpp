@@ -78,10 +78,18 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-void loadBase(const std::string& text) {
+std::string edgeText(const Edges& edges) {
+    std::string text;
+    for (const auto& [u, v] : edges) text += std::to_string(u) + " " + std::to_string(v) + "\n";
+    return text;
+}
+
+std::string loadBase(const std::string& text) {
     resetStore();
     std::uint64_t pairs = 0;
-    readFromFile(writeTempFile("base_0.txt", text).c_str(), pairs);
+    const std::string path = writeTempFile("base_0.txt", text);
+    readFromFile(path.c_str(), pairs);
+    return path;
 }
 
 }  // namespace telvo::test

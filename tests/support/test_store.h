@@ -53,8 +53,19 @@ std::string writeTempFile(const std::string& name, const std::string& text);
 std::string tempDir();
 std::string readFile(const std::string& path);
 
-// Loads a base file holding text through readFromFile.
-void loadBase(const std::string& text);
+// The edges as base-file text, one pair per line.
+std::string edgeText(const Edges& edges);
+
+// Loads a base file holding text through readFromFile; returns its path.
+std::string loadBase(const std::string& text);
+
+// Runs the statement and returns what it wrote to standard output.
+#define CAPTURE_STDOUT(statement)                        \
+    [&] {                                                \
+        ::testing::internal::CaptureStdout();            \
+        statement;                                       \
+        return ::testing::internal::GetCapturedStdout(); \
+    }()
 
 class StoreTest : public ::testing::Test {
 protected:
