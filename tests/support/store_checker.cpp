@@ -14,10 +14,11 @@ std::string fault(const std::string& what, std::uint32_t id) {
     return what + " (" + std::to_string(id) + ")";
 }
 
-std::string checkGraph() {
+std::string checkGraph(const CheckOptions& options) {
     for (NodeId u = 1; u <= N; ++u) {
         if (degree[u] > DEFAULT_DEG) return fault("degree above DEFAULT_DEG", u);
         if (numCid[u] > MAX_NODE_CID) return fault("numCid above MAX_NODE_CID", u);
+        if (degree[u] == 0 || !options.simpleGraph) continue;
         std::map<NodeId, std::uint32_t> times;
         for (std::uint32_t i = 0; i < degree[u]; ++i) ++times[adjList[u][i]];
         for (const auto& [x, k] : times) {
@@ -51,7 +52,10 @@ std::string checkCommunities(const CheckOptions& options) {
         std::set<NodeId> seen;
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) {
             const NodeId x = ComID[c][i];
-            if (!seen.insert(x).second) return fault("member listed twice in community", c);
+            if (x == 0 || x > N) return fault("member id out of range in community", c);
+            if (!seen.insert(x).second && options.simpleGraph) {
+                return fault("member listed twice in community", c);
+            }
             if (std::find(Cid[x].begin(), Cid[x].begin() + numCid[x], c) ==
                 Cid[x].begin() + numCid[x]) {
                 return fault("member does not list its community " + std::to_string(c) + ", node",
@@ -69,7 +73,7 @@ std::string checkCommunities(const CheckOptions& options) {
         for (std::uint32_t i = 0; i < numCid[u]; ++i) {
             const ComId c = Cid[u][i];
             if (c == 0 || c > numCOM) return fault("community id out of range at node", u);
-            if (n_ComID[c] > 0 && !listed.insert(c).second) {
+            if (n_ComID[c] > 0 && !listed.insert(c).second && options.simpleGraph) {
                 return fault("community listed twice at node", u);
             }
         }
@@ -83,7 +87,7 @@ std::string checkStore(const CheckOptions& options) {
     for (const std::uint32_t mark : countInt) {
         if (mark > curStamp) return fault("mark above the stamp", mark);
     }
-    std::string found = checkGraph();
+    std::string found = checkGraph(options);
     if (found.empty()) found = checkCommunities(options);
     return found;
 }

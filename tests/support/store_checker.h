@@ -11,6 +11,9 @@ struct CheckOptions {
     // only while no node arrives again with links to old neighbours, no edge arrives twice
     // and no node that lost its last edge (and still lists its communities) gets a link.
     bool exactEdgeCounts = true;
+    // Expect each edge in both adjacency lists equally often and each member once in its
+    // community; self-links and repeated links in node arrivals break both by design.
+    bool simpleGraph = true;
 };
 
 // Returns an empty string when the store is consistent, else the first fault found.
