@@ -1,0 +1,441 @@
+// End to end: the real binary on small snapshot series in a temporary folder. Each case
+// compares the whole standard output (timing values masked), the exit status and every
+// community file, byte for byte, with expectations derived by hand from the rules.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+struct Outcome {
+    std::string out;
+    int status;
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("telvo_e2e_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+
+    // Runs telvo with the arguments in the case folder; the timing values are masked.
+    Outcome run(const std::string& args) {
+        const std::string command = "cd '" + dir.string() + "' && '" TELVO_BINARY "' " + args;
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+        const int status = pclose(pipe);
+        static const std::regex timing("(Time taken = |Time = |Total time = )[0-9.e+-]+s\n");
+        return {std::regex_replace(out, timing, "$1<t>s\n"), WEXITSTATUS(status)};
+    }
+
+    // Every community file in the case folder, by name.
+    Files communityFiles() {
+        Files files;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("_CID_TELVO_") == std::string::npos) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            files[name] = text.str();
+        }
+        return files;
+    }
+
+    fs::path dir;
+};
+
+// ---- argument checks ------------------------------------------------------------------------
+
+TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
+    const std::string usage =
+        "Usage: TELVO <the_first_snapshot> <number_of_snapshots> <overlapping_threshold>\n"
+        "Example: telvo facebook_0.txt 25 0.7\n";
+    const std::string count = "Usage: <number_of_snapshots> must be a possitive integer\n";
+    const std::string threshold =
+        "Usage: <overlapping_threshold> must be a number above -1 and below 100\n";
+    const std::string longName(1000, 'n');
+    const std::string longPrefix(991, 'p');
+    const std::string resultPrefix(240, 'r');
+    struct Case {
+        std::string args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", usage},
+        {"g_0.txt 3", usage},
+        {"g_0.txt 0 0.7", count},
+        {"g_0.txt -3 0.7", count},
+        {"g_0.txt abc 0.7", count},
+        {"g_0.txt 10000 0.7", "Usage: <number_of_snapshots> must be at most 9999\n"},
+        {"g_0.txt 99999999999999999999 0.7", "Usage: <number_of_snapshots> must be at most 9999\n"},
+        {"g_0.txt 1 nan", threshold},
+        {"g_0.txt 1 inf", threshold},
+        {"g_0.txt 1 -1", threshold},
+        {"g_0.txt 1 -7.5", threshold},
+        {"g_0.txt 1 100", threshold},
+        {longName + " 1 0.7", "Usage: <the_first_snapshot> must be shorter than 1000 characters\n"},
+        {"g_0 1 0.7", "Usage: <the_first_snapshot> must have at least 4 characters\n"},
+        {longPrefix + "_0.txt 99999 0.7", "Usage: <number_of_snapshots> must be at most 9999\n"},
+        {longPrefix + "_0.txt 1000 0.7",
+         "Usage: change file names must be shorter than 1000 characters\n"},
+        {resultPrefix + "_0.txt 1 0.7",
+         "Usage: community file names must be shorter than 256 characters\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome got = run(c.args);
+        EXPECT_EQ(got.out, c.out) << c.args.substr(0, 40);
+        EXPECT_EQ(got.status, 2) << c.args.substr(0, 40);
+    }
+    EXPECT_TRUE(communityFiles().empty());
+}
+
+TEST_F(EndToEnd, MissingBaseFile) {
+    const Outcome got = run("nofile_0.txt 1 0.7");
+    EXPECT_EQ(got.out,
+              "Reading base file: nofile_0.txtError: Can not open input file in initOpenFile()\n");
+    EXPECT_EQ(got.status, 1);
+}
+
+TEST_F(EndToEnd, NumberThatIsNoNodeIdInTheBaseFile) {
+    write("b_0.txt", "1 2\n2 3\n3 63733\n");
+    const Outcome got = run("b_0.txt 1 0.7");
+    EXPECT_EQ(got.out, "Reading base file: b_0.txtError: id > MAX_N || id < 0 in readFromFile()\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(communityFiles().empty());
+}
+
+// ---- a base graph through the whole static stage -----------------------------------------------
+//
+// Two K5 on 1..5 and 3..7 (sharing 3, 4, 5), a triangle 20-21-22 with a pendant 23, a lone
+// edge 30-31, and a K4 on 40..43 with pendants 44..47 and node 50 linked to 40 and 41.
+// Seeding finds {3,4,5,1,2}, {4,5,7,3,6} and {41,43,40,42} (the edge 40-41 fails: with 50
+// its candidate set is 5 nodes and 8 edges). The two K5 score 3/5 + 3/10 and merge; the K4
+// moves down to id 2. The triangle becomes community 3. Node 50 joins the K4 (8/20 >= 6.9/18),
+// 44..47 do not (7/19 < 6.9/18); 23 sees only the triangle and stays out but is no outlier.
+
+const char* const STAR_BASE =
+    "1 2\n1 3\n1 4\n1 5\n2 3\n2 4\n2 5\n3 4\n3 5\n4 5\n"
+    "3 6\n3 7\n4 6\n4 7\n5 6\n5 7\n6 7\n"
+    "20 21\n21 22\n20 22\n22 23\n"
+    "30 31\n"
+    "40 41\n40 42\n40 43\n41 42\n41 43\n42 43\n40 44\n41 45\n42 46\n43 47\n50 40\n50 41\n";
+
+const char* const STAR_STATIC =
+    "Reading base file: g_0.txt. Done.\n"
+    "+++++++++++++++++++++++++++++++++++++++++++++\n"
+    "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
+    "+++++++++++++++++++++++++++++++++++++++++++++\n"
+    ">>> Finding dense communities. numCOM = 3\n"
+    ">>> Merging overlapped communities. Overlapping threshold = 0.7\n"
+    "Round #1, numCOM = 3\n"
+    "Round #2, numCOM = 2\n"
+    ">>> Finding tiny communities\n"
+    "numTinyCom = 1\n"
+    "Current numCOM = 3\n"
+    ">>> Visiting unasigned vertices\n"
+    "\t*** Finding relevant info ***\n"
+    "\t*** Refining Final Community Assignment ***\n"
+    "----- Printing ZEMB results -----\n"
+    "Time taken = <t>s\n"
+    "numCOM = 3\n"
+    "N = 63732\n"
+    "M = 34\n"
+    "numTinyCom = 1\n"
+    "maxDegree = 6\n"
+    "maxn_ComID = 7\n"
+    "maxnumCid = 1\n"
+    "maxOutliers = 63712\n"
+    "Results = g_0_CID_TELVO_70.txt\n"
+    "DONE ZEMB\n";
+
+const char* const STAR_COMMUNITIES = "1 2 3 4 5 6 7 \n40 41 42 43 50 \n20 21 22 \n";
+
+const char* const TELVO_BANNER =
+    "++++++++++++++++++++++++++++++++++++++++++++++\n"
+    "+++++++++++++++ Starting TELVO +++++++++++++++\n"
+    "++++++++++++++++++++++++++++++++++++++++++++++\n";
+
+const char* const CLOSING =
+    "Total time = <t>s\n"
+    "+++++ CLEANING DATA ... +++++\n"
+    "*********** ALL DONE ***********\n";
+
+TEST_F(EndToEnd, StaticStageThenAnEmptyChangeFile) {
+    write("g_0.txt", STAR_BASE);
+    write("g_1.txt", "");
+    const Outcome got = run("g_0.txt 1 0.7");
+    EXPECT_EQ(got.out, std::string(STAR_STATIC) + TELVO_BANNER +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 2.60952\n"  // 34/42 + 16/20 + 1
+                           "numCOM = 3\n"
+                           "Avg density = 0.869841\n"
+                           "Results = g_1_CID_TELVO_70.txt\n" +
+                           CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", STAR_COMMUNITIES},
+                                       {"g_1_CID_TELVO_70.txt", STAR_COMMUNITIES}}));
+}
+
+// ---- arrivals -----------------------------------------------------------------------------
+//
+// File 1: node 8 arrives linked to 1..4 (4 + 17 edges stay below the 25 that eight members
+// need) and founds {2, 3, 4, 1, 8}; a path 60-61-62-60 closes no dense set; 50-42 arrives
+// inside community 2 and only counts. The end-of-file merge folds {2,3,4,1,8} into
+// community 1 (4/5 + 6/10), which recounts 21 edges.
+// File 2: 60 returns with three new neighbours; node 9 arrives linked to 1..5 and founds
+// {2,3,4,5,1,9}; the edge 8-9 founds {1,2,3,4,8,9}. The merge unites the latter with
+// community 1 (5/6 + 10/15) and then absorbs the former, which community 1 now contains.
+
+TEST_F(EndToEnd, ArrivalsOverTwoChangeFiles) {
+    write("g_0.txt", STAR_BASE);
+    write("g_1.txt", "8 1\n8 2\n8 3\n8 4\n60 61\n61 62\n62 60\n50 42\n");
+    write("g_2.txt", "60 63\n60 64\n60 65\n9 1\n9 2\n9 3\n9 4\n9 5\n8 9\n70 71\n");
+    const Outcome got = run("g_0.txt 2 0.7");
+    EXPECT_EQ(got.out, std::string(STAR_STATIC) + TELVO_BANNER +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 2.65\n"  // 42/56 + 18/20 + 1
+                           "numCOM = 3\n"
+                           "Avg density = 0.883333\n"
+                           "Results = g_1_CID_TELVO_70.txt\n"
+                           "------------- file #2 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[2] = 2.65\n"  // 54/72 + 18/20 + 1
+                           "numCOM = 3\n"
+                           "Avg density = 0.883333\n"
+                           "Results = g_2_CID_TELVO_70.txt\n" +
+                           CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(
+        communityFiles(),
+        (Files{{"g_0_CID_TELVO_70.txt", STAR_COMMUNITIES},
+               {"g_1_CID_TELVO_70.txt", "1 2 3 4 5 6 7 8 \n40 41 42 43 50 \n20 21 22 \n"},
+               {"g_2_CID_TELVO_70.txt", "1 2 3 4 5 6 7 8 9 \n40 41 42 43 50 \n20 21 22 \n"}}));
+}
+
+// ---- all four kinds of change ---------------------------------------------------------------
+//
+// File 1: the lone edge 30-31 goes, then goes again (Warning_0); 1-40 never existed
+// (Warning_1); node 99 never existed; removing 20-21 dissolves the triangle (its middle
+// member 21 re-seeds nothing); removing node 40 leaves {41,42,43,50} with 4 edges, below 5,
+// and it dissolves (re-seeding finds only triangles).
+// File 2: node 8 founds {2,3,4,1,8}; removing node 5 leaves {1,2,3,4,6,7} with 11 edges,
+// below 13: re-seeding from 1, 2, 3, 4, 6 founds {3,4,8,1,2} and {4,7,3,6}. The merge lets
+// {2,3,4,1,8} absorb its twin and moves the survivors to ids 2 and 3 (id 1 stays, empty).
+// Removing 3-4 lowers both to their thresholds exactly; 60 arrives and leaves; 61, left
+// without neighbours, cannot be removed.
+
+TEST_F(EndToEnd, ArrivalsAndRemovalsWithWarnings) {
+    write("g_0.txt", STAR_BASE);
+    write("g_1.txt", "-30 31\n-30 31\n-1 40\n-99 0\n-20 21\n-40 0\n");
+    write("g_2.txt", "8 1\n8 2\n8 3\n8 4\n-5 0\n-3 4\n60 61\n-60 0\n-61 0\n");
+    const Outcome got = run("g_0.txt 2 0.7");
+    EXPECT_EQ(got.out,
+              std::string(STAR_STATIC) + TELVO_BANNER +
+                  "------------- file #1 -------------\n"
+                  "Warning_0: edge (30, 31) does not previously exist in updateRemoveEdge()\n"
+                  "Warning_1: edge (1, 40) does not exist in updateRemoveEdge()\n"
+                  "Warning: node 99 is not previously existed prior to its removal in "
+                  "removeNode()\n"
+                  "Time = <t>s\n"
+                  "Delta[1] = 0.809524\n"
+                  "numCOM = 3\n"
+                  "Avg density = 0.269841\n"
+                  "Results = g_1_CID_TELVO_70.txt\n"
+                  "------------- file #2 -------------\n"
+                  "Warning: node 61 is not previously existed prior to its removal in "
+                  "removeNode()\n"
+                  "Time = <t>s\n"
+                  "Delta[2] = 1.73333\n"  // 18/20 + 10/12
+                  "numCOM = 5\n"
+                  "Avg density = 0.346667\n"
+                  "Results = g_2_CID_TELVO_70.txt\n" +
+                  CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", STAR_COMMUNITIES},
+                                       {"g_1_CID_TELVO_70.txt", "1 2 3 4 5 6 7 \n\n\n"},
+                                       {"g_2_CID_TELVO_70.txt", "\n2 3 4 1 8 \n4 7 3 6 \n\n\n"}}));
+}
+
+TEST_F(EndToEnd, MissingChangeFileLeavesEarlierResultsIntact) {
+    write("g_0.txt", STAR_BASE);
+    write("g_1.txt", "");
+    const Outcome got = run("g_0.txt 3 0.7");
+    EXPECT_EQ(got.out, std::string(STAR_STATIC) + TELVO_BANNER +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 2.60952\n"
+                           "numCOM = 3\n"
+                           "Avg density = 0.869841\n"
+                           "Results = g_1_CID_TELVO_70.txt\n"
+                           "------------- file #2 -------------\n"
+                           "Error: Can not open input file in initOpenFile()\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", STAR_COMMUNITIES},
+                                       {"g_1_CID_TELVO_70.txt", STAR_COMMUNITIES}}));
+}
+
+// ---- a K4 with stray text -------------------------------------------------------------------
+
+std::string k4Static(const std::string& base, const std::string& threshold,
+                     const std::string& percent) {
+    const std::string stem = base.substr(0, base.size() - 4);
+    return "+++++++++++++++++++++++++++++++++++++++++++++\n"
+           "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
+           "+++++++++++++++++++++++++++++++++++++++++++++\n"
+           ">>> Finding dense communities. numCOM = 1\n"
+           ">>> Merging overlapped communities. Overlapping threshold = " +
+           threshold +
+           "\n"
+           "Round #1, numCOM = 1\n"
+           ">>> Finding tiny communities\n"
+           "numTinyCom = 0\n"
+           "Current numCOM = 1\n"
+           ">>> Visiting unasigned vertices\n"
+           "\t*** Finding relevant info ***\n"
+           "\t*** Refining Final Community Assignment ***\n"
+           "----- Printing ZEMB results -----\n"
+           "Time taken = <t>s\n"
+           "numCOM = 1\n"
+           "N = 63732\n"
+           "M = 6\n"
+           "numTinyCom = 0\n"
+           "maxDegree = 3\n"
+           "maxn_ComID = 4\n"
+           "maxnumCid = 1\n"
+           "maxOutliers = 63728\n"
+           "Results = " +
+           stem + "_CID_TELVO_" + percent +
+           ".txt\n"
+           "DONE ZEMB\n" +
+           TELVO_BANNER;
+}
+
+const char* const K4 = "1 2\n1 3\n1 4\n2 3\n2 4\n3 4\n";
+
+TEST_F(EndToEnd, TextEndingTheBaseFileOrAChangeFileIsReported) {
+    write("w_0.txt", std::string(K4) + "oops 5 6\n");
+    // node 9 arrives with 1 and 2; the record "9 x" is not read
+    write("w_1.txt", "9 1\n9 2\n9 x\n9 3\n");
+    const Outcome got = run("w_0.txt 1 0.7");
+    EXPECT_EQ(got.out,
+              "Reading base file: w_0.txt. Done.\n"
+              "Warning: the edge list of w_0.txt ends at text that is not a pair of node ids, "
+              "after 6 pairs; the rest of the file is ignored\n" +
+                  k4Static("w_0.txt", "0.7", "70") +
+                  "------------- file #1 -------------\n"
+                  "Warning: the changes of w_1.txt end at text that is not a change record, "
+                  "after 2 records; the rest of the file is ignored\n"
+                  "Time = <t>s\n"
+                  "Delta[1] = 1\n"
+                  "numCOM = 1\n"
+                  "Avg density = 1\n"
+                  "Results = w_1_CID_TELVO_70.txt\n" +
+                  CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"w_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                       {"w_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}));
+}
+
+TEST_F(EndToEnd, BaseFileThatIsAlsoTheFirstChangeFile) {
+    // x_1.txt is read again as change records: node 1 arrives with its old neighbours,
+    // counting each link once more in the community, then node 2, then the edge 3-4: the
+    // count grows from 6 to 12 and Delta to 2
+    write("x_1.txt", K4);
+    const Outcome got = run("x_1.txt 1 0.7");
+    EXPECT_EQ(got.out, "Reading base file: x_1.txt. Done.\n" + k4Static("x_1.txt", "0.7", "70") +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 2\n"
+                           "numCOM = 1\n"
+                           "Avg density = 2\n"
+                           "Results = x_1_CID_TELVO_70.txt\n" +
+                           CLOSING);
+    EXPECT_EQ(communityFiles(), (Files{{"x_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}));
+}
+
+TEST_F(EndToEnd, NoUnderscoreAndAThresholdThatIsNoNumber) {
+    // no underscore: change file 1 is 1.txt; "abc" reads as the threshold 0; "2abc" as 2
+    write("graph0.txt", K4);
+    write("1.txt", "");
+    write("2.txt", "0 5\n6 7\n");
+    const Outcome got = run("graph0.txt 2abc abc");
+    EXPECT_EQ(got.out, "Reading base file: graph0.txt. Done.\n" + k4Static("graph0.txt", "0", "0") +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 1\n"
+                           "numCOM = 1\n"
+                           "Avg density = 1\n"
+                           "Results = 1_CID_TELVO_0.txt\n"
+                           "------------- file #2 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[2] = 1\n"
+                           "numCOM = 1\n"
+                           "Avg density = 1\n"
+                           "Results = 2_CID_TELVO_0.txt\n" +
+                           CLOSING);
+    EXPECT_EQ(communityFiles(), (Files{{"graph0_CID_TELVO_0.txt", "1 2 3 4 \n"},
+                                       {"1_CID_TELVO_0.txt", "1 2 3 4 \n"},
+                                       {"2_CID_TELVO_0.txt", "1 2 3 4 \n"}}));
+}
+
+TEST_F(EndToEnd, EmptyBaseFile) {
+    write("e_0.txt", "");
+    write("e_1.txt", "");
+    const Outcome got = run("e_0.txt 1 0.75");
+    EXPECT_EQ(got.out,
+              "Reading base file: e_0.txt. Done.\n"
+              "+++++++++++++++++++++++++++++++++++++++++++++\n"
+              "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
+              "+++++++++++++++++++++++++++++++++++++++++++++\n"
+              ">>> Finding dense communities. numCOM = 0\n"
+              ">>> Merging overlapped communities. Overlapping threshold = 0.75\n"
+              "Round #1, numCOM = 0\n"
+              ">>> Finding tiny communities\n"
+              "numTinyCom = 0\n"
+              "Current numCOM = 0\n"
+              ">>> Visiting unasigned vertices\n"
+              "\t*** Finding relevant info ***\n"
+              "\t*** Refining Final Community Assignment ***\n"
+              "----- Printing ZEMB results -----\n"
+              "Time taken = <t>s\n"
+              "numCOM = 0\nN = 63732\nM = 0\nnumTinyCom = 0\nmaxDegree = 0\nmaxn_ComID = 0\n"
+              "maxnumCid = 0\nmaxOutliers = 63732\n"
+              "Results = e_0_CID_TELVO_75.txt\n"
+              "DONE ZEMB\n" +
+                  std::string(TELVO_BANNER) +
+                  "------------- file #1 -------------\n"
+                  "Time = <t>s\n"
+                  "Delta[1] = 0\n"
+                  "numCOM = 0\n"
+                  "Avg density = 0\n"
+                  "Results = e_1_CID_TELVO_75.txt\n" +
+                  CLOSING);
+    EXPECT_EQ(communityFiles(),
+              (Files{{"e_0_CID_TELVO_75.txt", ""}, {"e_1_CID_TELVO_75.txt", ""}}));
+}
+
+}  // namespace
