@@ -92,7 +92,9 @@ TEST_F(JoinTests, BothJoinTests) {
         EXPECT_EQ(cidOf(20), c.joins ? Members{a} : Members{}) << c.edges << " " << c.links;
         EXPECT_EQ(numEdgeList[a], c.edges + (c.joins ? c.links : 0));
         EXPECT_EQ(n_ComID[a], c.joins ? 6u : 5u);
-        if (c.joins) EXPECT_EQ(membersOf(a).back(), 20u);
+        if (c.joins) {
+            EXPECT_EQ(membersOf(a).back(), 20u);
+        }
     }
 }
 

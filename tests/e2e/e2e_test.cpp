@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -20,6 +19,25 @@ struct Outcome {
     std::string out;
     int status;
 };
+
+// Replaces the value of every timing line ("Time taken = ", "Time = ", "Total time = ")
+// by <t>, so that the rest of the output can be compared exactly.
+std::string maskTimings(const std::string& out) {
+    std::string masked;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const char* label : {"Time taken = ", "Time = ", "Total time = "}) {
+            const std::string prefix = label;
+            if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == 's' &&
+                line.find_first_not_of("0123456789.e+-", prefix.size()) == line.size() - 1) {
+                line = prefix + "<t>s";
+            }
+        }
+        masked += line + (lines.eof() ? "" : "\n");
+    }
+    return masked;
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -45,8 +63,7 @@ protected:
         std::size_t got = 0;
         while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
         const int status = pclose(pipe);
-        static const std::regex timing("(Time taken = |Time = |Total time = )[0-9.e+-]+s\n");
-        return {std::regex_replace(out, timing, "$1<t>s\n"), WEXITSTATUS(status)};
+        return {maskTimings(out), WEXITSTATUS(status)};
     }
 
     // Every community file in the case folder, by name.

@@ -35,7 +35,9 @@ std::uint32_t recountEdges(ComId c) {
     std::set<NodeId> members(ComID[c].begin(), ComID[c].begin() + n_ComID[c]);
     std::uint32_t ends = 0;
     for (const NodeId x : members) {
-        for (std::uint32_t i = 0; i < degree[x]; ++i) ends += members.count(adjList[x][i]);
+        for (std::uint32_t i = 0; i < degree[x]; ++i) {
+            if (members.count(adjList[x][i]) > 0) ++ends;
+        }
     }
     return ends / 2;
 }
