@@ -141,9 +141,10 @@ TEST_F(Merging, ChainOfMergesInOneRoundThenCompaction) {
     EXPECT_EQ(newNumCOM, numCOM);
 }
 
-TEST_F(Merging, CommunityMergedIntoASmallerIdStopsItsExamination) {
-    // 3 lies inside 1 (found first) and inside 2; once 3 is gone, 2 still merges with 1
-    // on its own turn.
+TEST_F(Merging, CommunityInsideTwoOthersLeavesOneUnion) {
+    // 3 lies inside 1 (found first) and inside 2: it goes into 1, and its examination ends
+    // there (its other candidates would now score -1 anyway); 2 then merges with 1 on its
+    // own turn, by score.
     addEdges(clique({1, 2, 3, 4, 5, 6}));
     addCommunity({1, 2, 3, 4, 5});
     addCommunity({1, 2, 3, 4, 6});
