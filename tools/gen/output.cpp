@@ -1,0 +1,266 @@
+#include "gen/output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace telvo::gen {
+
+namespace {
+
+constexpr std::size_t SINK_BUFFER = std::size_t{1} << 20;
+
+class Sink {
+public:
+    explicit Sink(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+        if (file_ == nullptr) throw std::runtime_error("cannot write " + path);
+        buffer_.reserve(SINK_BUFFER + 64);
+    }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    ~Sink() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    void number(std::int64_t x) {
+        if (x < 0) {
+            buffer_.push_back('-');
+            x = -x;
+        }
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + x % 10);
+            x /= 10;
+        } while (x > 0);
+        while (n > 0) buffer_.push_back(digits[--n]);
+    }
+
+    void put(char c) {
+        buffer_.push_back(c);
+        if (buffer_.size() >= SINK_BUFFER) flush();
+    }
+
+    void record(std::int64_t u, std::int64_t v) {
+        number(u);
+        put(' ');
+        number(v);
+        put('\n');
+    }
+
+    void close() {
+        flush();
+        const bool failed = std::fclose(file_) != 0;
+        file_ = nullptr;
+        if (failed) throw std::runtime_error("cannot write " + path_);
+    }
+
+private:
+    void flush() {
+        if (!buffer_.empty() &&
+            std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+            throw std::runtime_error("cannot write " + path_);
+        }
+        buffer_.clear();
+    }
+
+    std::string path_;
+    std::FILE* file_;
+    std::vector<char> buffer_;
+};
+
+[[noreturn]] void broken(const std::string& what, std::uint32_t u, std::uint32_t v) {
+    throw std::logic_error("planned change breaks the tool's rules: " + what + " (" +
+                           std::to_string(u) + ", " + std::to_string(v) + ")");
+}
+
+// The graph as telvo will hold it, change by change.
+class Replay {
+public:
+    explicit Replay(std::uint32_t n) : adj_(n + 1) {}
+
+    bool linked(std::uint32_t u, std::uint32_t v) const {
+        const auto& a = adj_[u].size() <= adj_[v].size() ? adj_[u] : adj_[v];
+        const std::uint32_t far = adj_[u].size() <= adj_[v].size() ? v : u;
+        return std::find(a.begin(), a.end(), far) != a.end();
+    }
+
+    bool present(std::uint32_t u) const { return !adj_[u].empty(); }
+
+    void link(std::uint32_t u, std::uint32_t v) {
+        if (u == v || u == 0 || v == 0 || u >= adj_.size() || v >= adj_.size())
+            broken("bad pair", u, v);
+        if (linked(u, v)) broken("repeated pair", u, v);
+        if (adj_[u].size() >= MAX_DEGREE || adj_[v].size() >= MAX_DEGREE)
+            broken("degree limit", u, v);
+        for (const std::uint32_t x : {u, v}) {
+            if (adj_[x].empty()) ++nodes_;
+            adj_[x].push_back(x == u ? v : u);
+            peak_ = std::max(peak_, static_cast<std::uint32_t>(adj_[x].size()));
+        }
+        ++edges_;
+    }
+
+    void unlink(std::uint32_t u, std::uint32_t v) {
+        if (!linked(u, v)) broken("removal of a missing edge", u, v);
+        if (adj_[u].size() < 2 || adj_[v].size() < 2)
+            broken("removal that leaves a node alone", u, v);
+        drop(u, v);
+        drop(v, u);
+        --edges_;
+    }
+
+    void removeNode(std::uint32_t u) {
+        if (!present(u)) broken("removal of a missing node", u, 0);
+        for (const std::uint32_t w : adj_[u]) {
+            drop(w, u);
+            if (adj_[w].empty()) broken("node removal that leaves a neighbour alone", u, w);
+        }
+        edges_ -= adj_[u].size();
+        adj_[u].clear();
+        --nodes_;
+    }
+
+    SnapshotSize size() const { return {nodes_, edges_, 0}; }
+    std::uint32_t peak() const { return peak_; }
+    const Adjacency& adjacency() const { return adj_; }
+
+private:
+    void drop(std::uint32_t u, std::uint32_t v) {
+        auto& list = adj_[u];
+        const auto it = std::find(list.begin(), list.end(), v);
+        *it = list.back();
+        list.pop_back();
+    }
+
+    Adjacency adj_;
+    std::uint32_t nodes_ = 0;
+    std::uint64_t edges_ = 0;
+    std::uint32_t peak_ = 0;
+};
+
+class Writer {
+public:
+    Writer(const Params& p, const History& h, Report& report)
+        : p_(p), h_(h), report_(report), replay_(h.n) {}
+
+    void run() {
+        writeBase();
+        report_.base = measureGraph(replay_.adjacency());
+        writeCover(0);
+        std::size_t next = 0;
+        for (std::uint32_t i = 1; i <= h_.snapshots; ++i) {
+            next = writeChanges(i, next);
+            writeCover(i);
+        }
+        report_.peakDegree = replay_.peak();
+        report_.last = measureGraph(replay_.adjacency());
+        report_.mixing = mixingShare(replay_.adjacency(), coverAt(h_, h_.snapshots), h_.n);
+        report_.degreeExponent = fitDegreeExponent(replay_.adjacency(), report_.fitFrom);
+    }
+
+private:
+    void writeBase() {
+        Sink sink(snapshotPath(p_, 0, ".txt"));
+        for (const auto& [u, v] : h_.base) {
+            replay_.link(u, v);
+            sink.record(u, v);
+        }
+        sink.close();
+        report_.baseLines = h_.base.size();
+    }
+
+    void writeCover(std::uint32_t i) {
+        Sink sink(snapshotPath(p_, i, ".cover"));
+        const auto cover = coverAt(h_, i);
+        for (const auto& members : cover) {
+            for (std::size_t j = 0; j < members.size(); ++j) {
+                if (!replay_.present(members[j]))
+                    broken("cover lists a missing node", members[j], i);
+                if (j > 0) sink.put(' ');
+                sink.number(members[j]);
+            }
+            sink.put('\n');
+        }
+        sink.close();
+        SnapshotSize size = replay_.size();
+        size.communities = static_cast<std::uint32_t>(cover.size());
+        report_.sizes.push_back(size);
+    }
+
+    std::size_t writeChanges(std::uint32_t i, std::size_t next) {
+        Sink sink(snapshotPath(p_, i, ".txt"));
+        // The tool reads consecutive records with the same positive id as one group.
+        std::uint32_t lastPositive = 0;
+        for (; next < h_.changes.size() && h_.changes[next].snapshot == i; ++next) {
+            const Change& c = h_.changes[next];
+            const auto kind = static_cast<std::size_t>(c.kind);
+            ++report_.groups[kind];
+            switch (c.kind) {
+                case ChangeKind::NodeArrival:
+                    if (replay_.present(c.node) || c.node == lastPositive)
+                        broken("arrival of a present node", c.node, 0);
+                    if (c.count < 2 || c.count > MAX_DEGREE)
+                        broken("node arrival size", c.node, c.count);
+                    for (std::uint32_t j = 0; j < c.count; ++j) {
+                        const std::uint32_t w = h_.linkPool[c.first + j];
+                        if (!replay_.present(w)) broken("link to a missing node", c.node, w);
+                        replay_.link(c.node, w);
+                        sink.record(c.node, w);
+                    }
+                    report_.records[kind] += c.count;
+                    report_.largestGroup = std::max(report_.largestGroup, c.count);
+                    lastPositive = c.node;
+                    break;
+                case ChangeKind::EdgeArrival: {
+                    std::uint32_t u = c.node;
+                    std::uint32_t v = c.other;
+                    if (u == lastPositive) std::swap(u, v);
+                    if (!replay_.present(u) || !replay_.present(v))
+                        broken("edge to a missing node", u, v);
+                    replay_.link(u, v);
+                    sink.record(u, v);
+                    ++report_.records[kind];
+                    lastPositive = u;
+                    break;
+                }
+                case ChangeKind::EdgeRemoval:
+                    replay_.unlink(c.node, c.other);
+                    sink.record(-static_cast<std::int64_t>(c.node), c.other);
+                    ++report_.records[kind];
+                    lastPositive = 0;
+                    break;
+                case ChangeKind::NodeRemoval:
+                    replay_.removeNode(c.node);
+                    sink.record(-static_cast<std::int64_t>(c.node), 0);
+                    ++report_.records[kind];
+                    lastPositive = 0;
+                    break;
+            }
+        }
+        sink.close();
+        return next;
+    }
+
+    const Params& p_;
+    const History& h_;
+    Report& report_;
+    Replay replay_;
+};
+
+}  // namespace
+
+std::string snapshotPath(const Params& params, std::uint32_t i, const char* extension) {
+    std::string dir = params.outDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + params.filePrefix() + "_" + std::to_string(i) + extension;
+}
+
+Report writeHistory(const Params& params, const History& history, std::uint32_t fitFrom) {
+    Report report;
+    report.fitFrom = fitFrom;
+    Writer(params, history, report).run();
+    return report;
+}
+
+}  // namespace telvo::gen

@@ -1,0 +1,41 @@
+// Writes a planned history in telvo's formats and replays it while writing, so that a file
+// that would break one of the tool's rules is never finished.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gen/history.h"
+#include "gen/measure.h"
+#include "gen/params.h"
+
+namespace telvo::gen {
+
+struct SnapshotSize {
+    std::uint32_t nodes = 0;
+    std::uint64_t edges = 0;
+    std::uint32_t communities = 0;
+};
+
+struct Report {
+    std::vector<SnapshotSize> sizes;          // base snapshot first
+    std::uint64_t groups[4] = {0, 0, 0, 0};   // by ChangeKind
+    std::uint64_t records[4] = {0, 0, 0, 0};  // lines, by ChangeKind
+    std::uint64_t baseLines = 0;
+    std::uint32_t peakDegree = 0;    // over all snapshots
+    std::uint32_t largestGroup = 0;  // links of the largest node arrival
+    GraphFigures base;
+    GraphFigures last;
+    double mixing = 0;          // of the last snapshot against its cover
+    double degreeExponent = 0;  // fitted to the last snapshot's degrees from fitFrom up
+    std::uint32_t fitFrom = 1;
+};
+
+std::string snapshotPath(const Params& params, std::uint32_t i, const char* extension);
+
+// Throws std::runtime_error when a file cannot be written and std::logic_error when the
+// plan breaks one of the tool's rules.
+Report writeHistory(const Params& params, const History& history, std::uint32_t fitFrom);
+
+}  // namespace telvo::gen

@@ -1,0 +1,701 @@
+// telvo-gen's files are read back here by a reader written from the file formats alone, and
+// replayed with telvo's grouping rule, so that a file the tool would refuse or misread fails.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "gen/history.h"
+#include "gen/output.h"
+#include "gen/params.h"
+#include "gen/planted.h"
+#include "gen/rng.h"
+
+namespace telvo::gen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t DEGREE_LIMIT = 2500;  // what telvo accepts, restated on purpose
+
+// ---- generating -----------------------------------------------------------------------
+
+struct Generated {
+    Params params;
+    Planted planted;
+    History history;
+    Report report;
+};
+
+// ctest runs test cases as parallel processes, so each process has a folder of its own.
+fs::path testRoot() {
+    return fs::temp_directory_path() / ("telvo-gen-test-" + std::to_string(getpid()));
+}
+
+class RemoveTestRoot : public ::testing::Environment {
+public:
+    void TearDown() override { fs::remove_all(testRoot()); }
+};
+
+[[maybe_unused]] const auto* const cleanup =
+    ::testing::AddGlobalTestEnvironment(new RemoveTestRoot);
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path dir = testRoot() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+Params preset(const std::string& name) {
+    Params p;
+    EXPECT_TRUE(applyPreset(name, p));
+    p.quiet = true;
+    return p;
+}
+
+Generated generate(Params p, const std::string& folder) {
+    p.outDir = freshFolder(folder).string();
+    EXPECT_EQ(validate(p), "");
+    Generated g;
+    g.params = p;
+    Rng rng(p.seed);
+    Rng plantRng = rng.fork(1);
+    Rng historyRng = rng.fork(2);
+    g.planted = plantStructure(p, plantRng);
+    g.history = planHistory(p, g.planted, historyRng);
+    g.report = writeHistory(p, g.history, 1);
+    return g;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- reading, strictly by the formats ---------------------------------------------------
+
+bool isDigits(const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Splits text into lines; false when the last line has no line break or a line is empty.
+bool splitLines(const std::string& text, std::vector<std::string>& lines) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos || end == start) return false;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+struct Record {
+    std::int64_t u = 0;
+    std::uint64_t v = 0;
+};
+
+// "u v" (base) or "u v" / "-u v" (changes): decimal numbers, one blank, no leading zeros.
+bool parseRecord(const std::string& line, bool signedFirst, Record& r) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos || line.find(' ', blank + 1) != std::string::npos) return false;
+    std::string first = line.substr(0, blank);
+    const std::string second = line.substr(blank + 1);
+    const bool negative = signedFirst && !first.empty() && first[0] == '-';
+    if (negative) first = first.substr(1);
+    if (!isDigits(first) || !isDigits(second) || first.size() > 6 || second.size() > 6)
+        return false;
+    if ((first.size() > 1 && first[0] == '0') || (second.size() > 1 && second[0] == '0'))
+        return false;
+    r.u = std::stoll(first) * (negative ? -1 : 1);
+    r.v = std::stoull(second);
+    return true;
+}
+
+std::vector<Record> readRecords(const fs::path& path, bool signedFirst) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(splitLines(slurp(path), lines)) << path << ": every line must end in a line break";
+    std::vector<Record> records;
+    for (const std::string& line : lines) {
+        Record r;
+        if (!parseRecord(line, signedFirst, r)) {
+            ADD_FAILURE() << path << ": bad line '" << line << "'";
+            break;
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+std::vector<std::vector<std::uint32_t>> readCover(const fs::path& path) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(splitLines(slurp(path), lines)) << path;
+    std::vector<std::vector<std::uint32_t>> cover;
+    for (const std::string& line : lines) {
+        std::vector<std::uint32_t> members;
+        std::size_t start = 0;
+        while (start <= line.size()) {
+            const std::size_t end = std::min(line.find(' ', start), line.size());
+            const std::string id = line.substr(start, end - start);
+            if (!isDigits(id) || id.size() > 6) {
+                ADD_FAILURE() << path << ": bad member '" << id << "' in '" << line << "'";
+                return cover;
+            }
+            members.push_back(static_cast<std::uint32_t>(std::stoul(id)));
+            start = end + 1;
+        }
+        EXPECT_TRUE(std::is_sorted(members.begin(), members.end()) &&
+                    std::adjacent_find(members.begin(), members.end()) == members.end())
+            << path << ": members must be ascending and distinct: " << line;
+        cover.push_back(members);
+    }
+    return cover;
+}
+
+// ---- replaying with the tool's rules ----------------------------------------------------
+
+class Graph {
+public:
+    explicit Graph(std::uint32_t n) : adj_(n + 1) {}
+
+    bool present(std::uint32_t u) const { return !adj_[u].empty(); }
+    bool linked(std::uint32_t u, std::uint32_t v) const { return adj_[u].count(v) > 0; }
+    std::size_t degree(std::uint32_t u) const { return adj_[u].size(); }
+    std::uint32_t n() const { return static_cast<std::uint32_t>(adj_.size() - 1); }
+    const std::unordered_set<std::uint32_t>& neighbours(std::uint32_t u) const { return adj_[u]; }
+
+    // Adds u-v; returns what is wrong with it, if anything.
+    std::string link(std::uint32_t u, std::uint32_t v) {
+        if (u < 1 || v < 1 || u > n() || v > n()) return "id outside 1..N";
+        if (u == v) return "self-loop";
+        if (linked(u, v)) return "repeated pair";
+        adj_[u].insert(v);
+        adj_[v].insert(u);
+        if (degree(u) > DEGREE_LIMIT || degree(v) > DEGREE_LIMIT) return "degree above the limit";
+        return "";
+    }
+
+    void unlink(std::uint32_t u, std::uint32_t v) {
+        adj_[u].erase(v);
+        adj_[v].erase(u);
+    }
+
+    void removeNode(std::uint32_t u) {
+        for (const std::uint32_t w : adj_[u]) adj_[w].erase(u);
+        adj_[u].clear();
+    }
+
+    std::set<std::pair<std::uint32_t, std::uint32_t>> edges() const {
+        std::set<std::pair<std::uint32_t, std::uint32_t>> all;
+        for (std::uint32_t u = 1; u <= n(); ++u) {
+            for (const std::uint32_t v : adj_[u]) {
+                if (u < v) all.emplace(u, v);
+            }
+        }
+        return all;
+    }
+
+private:
+    std::vector<std::unordered_set<std::uint32_t>> adj_;
+};
+
+struct Tally {
+    std::uint64_t nodeArrivals = 0;
+    std::uint64_t edgeArrivals = 0;
+    std::uint64_t edgeRemovals = 0;
+    std::uint64_t nodeRemovals = 0;
+    std::uint64_t baseEdges = 0;
+    std::uint64_t groups() const {
+        return nodeArrivals + edgeArrivals + edgeRemovals + nodeRemovals;
+    }
+    double removalShare() const {
+        return static_cast<double>(edgeRemovals + nodeRemovals) / static_cast<double>(groups());
+    }
+};
+
+// Applies one change file as telvo cuts it into groups; the first broken rule is returned.
+std::string applyChanges(const std::vector<Record>& records, Graph& g, Tally& tally) {
+    const std::int64_t n = g.n();
+    for (std::size_t i = 0; i < records.size();) {
+        const Record& r = records[i];
+        if (r.u == 0) return "record with node id 0";
+        if (r.u < -n || r.u > n || r.v > static_cast<std::uint64_t>(n)) return "id outside 1..N";
+        if (r.u < 0) {
+            const auto u = static_cast<std::uint32_t>(-r.u);
+            const auto v = static_cast<std::uint32_t>(r.v);
+            if (v == 0) {
+                if (!g.present(u)) return "removal of a node that is not there";
+                g.removeNode(u);
+                ++tally.nodeRemovals;
+            } else {
+                if (!g.linked(u, v)) return "removal of an edge that is not there";
+                g.unlink(u, v);
+                ++tally.edgeRemovals;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < records.size() && records[end].u == r.u) ++end;
+        const auto u = static_cast<std::uint32_t>(r.u);
+        if (end - i == 1) {
+            const auto v = static_cast<std::uint32_t>(r.v);
+            if (v == 0 || !g.present(u) || !g.present(v))
+                return "edge arrival at a node that is not there";
+            if (const std::string bad = g.link(u, v); !bad.empty()) return bad;
+            ++tally.edgeArrivals;
+        } else {
+            if (end - i > DEGREE_LIMIT) return "node arrival with too many links";
+            if (g.present(u)) return "node arrival of a node that is there";
+            std::vector<std::uint32_t> links;
+            for (std::size_t j = i; j < end; ++j) {
+                const auto v = static_cast<std::uint32_t>(records[j].v);
+                if (v == 0 || !g.present(v)) return "node arrival linking a node that is not there";
+                links.push_back(v);
+            }
+            for (const std::uint32_t v : links) {
+                if (const std::string bad = g.link(u, v); !bad.empty()) return bad;
+            }
+            ++tally.nodeArrivals;
+        }
+        i = end;
+    }
+    return "";
+}
+
+// Every snapshot read back and replayed; the graph at each snapshot and the tallies.
+struct Replayed {
+    std::vector<Graph> snapshots;  // only the last one is kept in full; see replayAll
+    Tally tally;
+    std::vector<std::vector<std::vector<std::uint32_t>>> covers;
+};
+
+void checkCover(const std::vector<std::vector<std::uint32_t>>& cover, const Graph& g,
+                std::uint32_t i) {
+    for (const auto& members : cover) {
+        EXPECT_GE(members.size(), 2u) << "snapshot " << i;
+        for (const std::uint32_t v : members) {
+            ASSERT_TRUE(v >= 1 && v <= g.n() && g.present(v))
+                << "cover of snapshot " << i << " lists node " << v << ", which is not there";
+        }
+    }
+}
+
+Replayed replayAll(const Params& p) {
+    Replayed out;
+    Graph g(p.n);
+    const auto path = [&](std::uint32_t i, const char* ext) {
+        return fs::path(p.outDir) / (p.filePrefix() + "_" + std::to_string(i) + ext);
+    };
+    for (const Record& r : readRecords(path(0, ".txt"), false)) {
+        const std::string bad =
+            g.link(static_cast<std::uint32_t>(r.u), static_cast<std::uint32_t>(r.v));
+        EXPECT_EQ(bad, "") << "base edge " << r.u << " " << r.v;
+        if (!bad.empty()) return out;
+        ++out.tally.baseEdges;
+    }
+    out.covers.push_back(readCover(path(0, ".cover")));
+    checkCover(out.covers.back(), g, 0);
+    for (std::uint32_t i = 1; i <= p.snapshots; ++i) {
+        const std::string bad = applyChanges(readRecords(path(i, ".txt"), true), g, out.tally);
+        EXPECT_EQ(bad, "") << "change file " << i;
+        if (!bad.empty()) return out;
+        out.covers.push_back(readCover(path(i, ".cover")));
+        checkCover(out.covers.back(), g, i);
+    }
+    EXPECT_FALSE(fs::exists(path(p.snapshots + 1, ".txt"))) << "one change file too many";
+    out.snapshots.push_back(std::move(g));
+    return out;
+}
+
+// Share of link ends whose nodes have no listed community in common.
+double mixing(const Graph& g, const std::vector<std::vector<std::uint32_t>>& cover) {
+    std::vector<std::vector<std::uint32_t>> of(g.n() + 1);
+    for (std::uint32_t c = 0; c < cover.size(); ++c) {
+        for (const std::uint32_t v : cover[c]) of[v].push_back(c);
+    }
+    double ends = 0;
+    double outside = 0;
+    for (std::uint32_t u = 1; u <= g.n(); ++u) {
+        for (const std::uint32_t v : g.neighbours(u)) {
+            ends += 1;
+            const bool shared = std::find_first_of(of[u].begin(), of[u].end(), of[v].begin(),
+                                                   of[v].end()) != of[u].end();
+            outside += shared ? 0 : 1;
+        }
+    }
+    return outside / ends;
+}
+
+// ---- files are accepted, whatever the configuration --------------------------------------
+
+struct Config {
+    const char* name;
+    std::function<void(Params&)> tweak;
+};
+
+void stress(Params& p) { p.removalShare = 0.5; }
+
+const Config CONFIGS[] = {
+    {"sample", [](Params&) {}},
+    {"stress", stress},
+    {"one_change_file", [](Params& p) { p.snapshots = 1; }},
+    {"many_change_files", [](Params& p) { p.snapshots = 30; }},
+    {"no_removals", [](Params& p) { p.removalShare = 0; }},
+    {"no_events", [](Params& p) { p.eventShare = 0; }},
+    {"all_events", [](Params& p) { p.eventShare = 1; }},
+    {"many_memberships",
+     [](Params& p) {
+         p.n = 600;
+         p.on = 300;
+         p.om = 4;
+         p.k = 14;
+         p.maxk = 60;
+         p.minc = 12;
+         p.maxc = 90;
+     }},
+    // Hubs at the tool's degree limit, with most changes removals: passing links must
+    // never push a hub over the limit.
+    {"degree_at_limit",
+     [](Params& p) {
+         p.n = 6000;
+         p.k = 8;
+         p.maxk = 2500;
+         p.t1 = 2.8;
+         p.t2 = 1;
+         p.mu = 0.7;
+         p.minc = 20;
+         p.maxc = 1200;
+         p.on = 0;
+         p.om = 1;
+         p.snapshots = 3;
+         stress(p);
+     }},
+    {"everyone_newcomer",
+     [](Params& p) {
+         p.newcomers = 0.9;
+         p.baseShare = 0.1;
+     }},
+};
+
+void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
+
+class EveryConfig : public ::testing::TestWithParam<Config> {};
+
+TEST_P(EveryConfig, FilesFollowTheFormatsAndTheToolsRules) {
+    Params p = preset("sample");
+    GetParam().tweak(p);
+    const Generated g = generate(p, GetParam().name);
+    const Replayed r = replayAll(g.params);
+    ASSERT_EQ(r.snapshots.size(), 1u) << "replay stopped early";
+    const Graph& last = r.snapshots.back();
+
+    // The last snapshot is the planted graph, link for link.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> planted;
+    for (const Link& l : g.planted.links) planted.emplace(l.u, l.v);
+    EXPECT_TRUE(last.edges() == planted) << "last snapshot differs from the planted graph";
+
+    // Its cover is the planted one: mixing near mu, and nearly every member linked inside.
+    EXPECT_NEAR(mixing(last, r.covers.back()), p.mu, 0.1);
+    std::uint64_t members = 0;
+    std::uint64_t linkedInside = 0;
+    for (const auto& community : r.covers.back()) {
+        const std::set<std::uint32_t> in(community.begin(), community.end());
+        for (const std::uint32_t v : community) {
+            ++members;
+            const auto& nb = last.neighbours(v);
+            linkedInside +=
+                std::any_of(nb.begin(), nb.end(), [&](std::uint32_t w) { return in.count(w) > 0; });
+        }
+    }
+    EXPECT_GE(static_cast<double>(linkedInside), 0.95 * static_cast<double>(members));
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, EveryConfig, ::testing::ValuesIn(CONFIGS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the mix of changes ---------------------------------------------------------------
+
+struct ShareCase {
+    const char* name;
+    std::function<void(Params&)> tweak;
+    double removalShare;  // expected share of removal groups
+};
+
+const ShareCase SHARES[] = {
+    {"sample", [](Params&) {}, 0.15},
+    {"friendship",
+     [](Params& p) {
+         p.removalShare = 0.04;
+         p.n = 2000;
+         p.maxk = 80;
+     },
+     0.04},
+    {"stress", stress, 0.5},
+};
+
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangeMix : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(ChangeMix, RemovalShareAndBaseHalfAsAsked) {
+    Params p = preset("sample");
+    GetParam().tweak(p);
+    const Generated g = generate(p, std::string("mix-") + GetParam().name);
+    const Replayed r = replayAll(g.params);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const Tally& t = r.tally;
+    EXPECT_GT(t.nodeArrivals, 0u);
+    EXPECT_GT(t.edgeArrivals, 0u);
+    EXPECT_GT(t.edgeRemovals, 0u);
+    EXPECT_GT(t.nodeRemovals, 0u);
+    EXPECT_NEAR(t.removalShare(), GetParam().removalShare, 0.03);
+    if (GetParam().removalShare < 0.2) {
+        const double lastEdges = static_cast<double>(r.snapshots.back().edges().size());
+        EXPECT_NEAR(static_cast<double>(t.baseEdges) / lastEdges, p.baseShare, 0.08);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, ChangeMix, ::testing::ValuesIn(SHARES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- structure of the last snapshot ---------------------------------------------------
+
+TEST(PlantedStructure, DegreesFollowTheParameters) {
+    Params p = preset("small");
+    Rng rng(p.seed);
+    const Planted g = plantStructure(p, rng);
+    std::uint64_t sum = 0;
+    std::uint32_t top = 0;
+    for (std::uint32_t v = 1; v <= p.n; ++v) {
+        sum += g.degree[v];
+        top = std::max(top, g.degree[v]);
+    }
+    EXPECT_NEAR(static_cast<double>(sum) / p.n, p.k, 0.02 * p.k);
+    EXPECT_EQ(top, p.maxk);
+    // Every node with links belongs somewhere, overlapping ones to om communities.
+    std::uint32_t overlapping = 0;
+    for (std::uint32_t v = 1; v <= p.n; ++v) {
+        EXPECT_FALSE(g.communities[v].empty()) << v;
+        overlapping += g.communities[v].size() == p.om ? 1 : 0;
+    }
+    EXPECT_NEAR(overlapping, p.on, 0.02 * p.on);
+    for (const auto& members : g.members) {
+        EXPECT_GE(members.size(), p.minc);
+        EXPECT_LE(members.size(), p.maxc);
+    }
+}
+
+TEST(PlantedStructure, LowerEndGivesTheMeanDegree) {
+    for (const double k : {4.0, 10.0, 25.64}) {
+        const double lo = lowerEndForMean(k, 1100, 2.9);
+        EXPECT_NEAR(DiscreteLaw(lo, 1100, 2.9).mean(), k, 1e-6);
+    }
+    EXPECT_THROW(lowerEndForMean(2.0, 2500, 1.0), ParamError);
+}
+
+// ---- the cover follows the events ------------------------------------------------------
+
+bool subset(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    return std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+bool listed(const std::vector<std::vector<std::uint32_t>>& cover,
+            const std::vector<std::uint32_t>& c) {
+    return std::find(cover.begin(), cover.end(), c) != cover.end();
+}
+
+TEST(SampleCover, ShowsMergeSplitBirthAndDeath) {
+    const Generated g = generate(preset("sample"), "cover-events");
+    const Replayed r = replayAll(g.params);
+    ASSERT_EQ(r.covers.size(), g.params.snapshots + 1);
+    bool merge = false;
+    bool split = false;
+    bool birth = false;
+    bool death = false;
+    for (std::size_t i = 1; i < r.covers.size(); ++i) {
+        const auto& before = r.covers[i - 1];
+        const auto& after = r.covers[i];
+        std::set<std::uint32_t> there;
+        for (const auto& c : before) there.insert(c.begin(), c.end());
+        for (const auto& c : after) {
+            std::size_t inside = 0;
+            for (const auto& a : before) inside += !listed(after, a) && subset(a, c) ? 1 : 0;
+            merge = merge || inside >= 2;
+            // Born: mostly newcomers, and no earlier community holds a third of it.
+            const auto fresh = std::count_if(c.begin(), c.end(),
+                                             [&](std::uint32_t v) { return there.count(v) == 0; });
+            std::size_t most = 0;
+            for (const auto& a : before) {
+                std::vector<std::uint32_t> common;
+                std::set_intersection(a.begin(), a.end(), c.begin(), c.end(),
+                                      std::back_inserter(common));
+                most = std::max(most, common.size());
+            }
+            birth =
+                birth || (2 * static_cast<std::size_t>(fresh) >= c.size() && 3 * most < c.size());
+        }
+        for (const auto& c : before) {
+            if (listed(after, c)) continue;
+            std::size_t pieces = 0;
+            std::vector<std::uint32_t> joined;
+            for (const auto& a : after) {
+                std::vector<std::uint32_t> common;
+                std::set_intersection(a.begin(), a.end(), c.begin(), c.end(),
+                                      std::back_inserter(common));
+                if (common.size() >= 3 && common.size() < c.size()) {
+                    ++pieces;
+                    joined.insert(joined.end(), common.begin(), common.end());
+                }
+            }
+            std::sort(joined.begin(), joined.end());
+            joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+            split = split || (pieces >= 2 && joined == c);
+        }
+        std::set<std::uint32_t> still;
+        for (const auto& c : after) still.insert(c.begin(), c.end());
+        for (const auto& c : before) {
+            death = death || std::none_of(c.begin(), c.end(),
+                                          [&](std::uint32_t v) { return still.count(v) > 0; });
+        }
+    }
+    EXPECT_TRUE(merge);
+    EXPECT_TRUE(split);
+    EXPECT_TRUE(birth);
+    EXPECT_TRUE(death);
+}
+
+// ---- determinism and the committed sample ----------------------------------------------
+
+std::vector<std::string> allFiles(const Params& p) {
+    std::vector<std::string> texts;
+    for (std::uint32_t i = 0; i <= p.snapshots; ++i) {
+        for (const char* ext : {".txt", ".cover"}) {
+            texts.push_back(
+                slurp(fs::path(p.outDir) / (p.filePrefix() + "_" + std::to_string(i) + ext)));
+        }
+    }
+    return texts;
+}
+
+TEST(Determinism, SameSeedSameFilesOtherSeedOtherFiles) {
+    Params p = preset("sample");
+    const Generated first = generate(p, "seed-a");
+    const Generated again = generate(p, "seed-b");
+    EXPECT_TRUE(allFiles(first.params) == allFiles(again.params));
+    p.seed = 2;
+    const Generated other = generate(p, "seed-c");
+    EXPECT_NE(allFiles(first.params)[0], allFiles(other.params)[0]);
+}
+
+TEST(Determinism, CommittedSampleIsWhatThePresetWrites) {
+    const Generated g = generate(preset("sample"), "committed");
+    const std::vector<std::string> fresh = allFiles(g.params);
+    Params committed = g.params;
+    committed.outDir = TELVO_EXAMPLES_DIR;
+    ASSERT_TRUE(fs::exists(fs::path(committed.outDir) / "sample_0.txt"));
+    EXPECT_TRUE(allFiles(committed) == fresh)
+        << "regenerate examples/ with telvo-gen --out examples";
+}
+
+// ---- command line ---------------------------------------------------------------------
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome runTool(const std::string& args) {
+    const fs::path dir = freshFolder("cli-output");
+    const fs::path out = dir / "stdout";
+    const fs::path err = dir / "stderr";
+    const std::string command = std::string(TELVO_GEN_BINARY) + " " + args + " >" + out.string() +
+                                " 2>" + err.string() + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST(CommandLine, HelpAndAQuietRun) {
+    const Outcome help = runTool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: telvo-gen", 0), 0u);
+    const fs::path dir = freshFolder("cli-run") / "made" / "here";
+    const Outcome run = runTool("--preset sample --quiet --snapshots 2 --out " + dir.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "sample_2.txt") && fs::exists(dir / "sample_2.cover"));
+}
+
+struct BadCall {
+    const char* args;
+    const char* mentions;  // the option the one-line message must name
+};
+
+const BadCall BAD_CALLS[] = {
+    {"--n 63733", "--n"},
+    {"--maxk 2501", "--maxk"},
+    {"--n 500 --maxc 501", "--maxc"},
+    {"--minc 50 --maxc 40", "--minc"},
+    {"--k 31 --maxk 30", "--k"},
+    {"--mu 1.5", "--mu"},
+    {"--mu -0.1", "--mu"},
+    {"--om 0", "--om"},
+    {"--on 301", "--on"},
+    {"--snapshots 0", "--snapshots"},
+    {"--n 12x", "--n"},
+    {"--seed", "--seed"},
+    {"--colour blue", "--colour"},
+    {"--preset huge", "huge"},
+    {"--out /dev/null/below", "/dev/null/below"},
+};
+
+void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
+
+class RefusedCall : public ::testing::TestWithParam<BadCall> {};
+
+TEST_P(RefusedCall, OneLineReasonThenUsageAndStatusTwo) {
+    const Outcome o = runTool(std::string("--quiet ") + GetParam().args);
+    EXPECT_EQ(o.status, 2);
+    const std::string first = o.err.substr(0, o.err.find('\n'));
+    EXPECT_EQ(first.rfind("telvo-gen: ", 0), 0u) << o.err;
+    EXPECT_NE(first.find(GetParam().mentions), std::string::npos) << first;
+    EXPECT_NE(o.err.find("Usage: telvo-gen"), std::string::npos);
+    EXPECT_EQ(o.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BadArguments, RefusedCall, ::testing::ValuesIn(BAD_CALLS),
+                         [](const auto& info) {
+                             std::string name = info.param.args;
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return std::to_string(info.index) + "_" + name;
+                         });
+
+TEST(CommandLine, StressHalvesTheChangesUnlessTheShareIsGiven) {
+    Params p;
+    std::string message;
+    ASSERT_EQ(parseArguments({"--stress"}, p, message), ParseResult::Run);
+    EXPECT_EQ(p.removalShare, 0.5);
+    ASSERT_EQ(parseArguments({"--removal-share=0.3", "--stress", "--n=500"}, p, message),
+              ParseResult::Run);
+    EXPECT_EQ(p.removalShare, 0.3);
+    EXPECT_EQ(p.n, 500u);
+}
+
+}  // namespace
+}  // namespace telvo::gen
