@@ -13,7 +13,11 @@ const std::chrono::steady_clock::time_point processStart = std::chrono::steady_c
 
 void printErrorAndExit(std::string_view message) {
     std::cout << message << std::endl;
+#ifdef TELVO_FATAL_THROWS
+    throw FatalError(std::string(message));
+#else
     std::exit(EXIT_FATAL);
+#endif
 }
 
 std::FILE* initOpenFile(const char* fileName, const char* mode) {
