@@ -2,86 +2,17 @@
 // compares the whole standard output (timing values masked), the exit status and every
 // community file, byte for byte, with expectations derived by hand from the rules.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
+
+#include "support/binary_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using telvo::test::Files;
+using telvo::test::Outcome;
 
-struct Outcome {
-    std::string out;
-    int status;
-};
-
-// Replaces the value of every timing line ("Time taken = ", "Time = ", "Total time = ")
-// by <t>, so that the rest of the output can be compared exactly.
-std::string maskTimings(const std::string& out) {
-    std::string masked;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        for (const char* label : {"Time taken = ", "Time = ", "Total time = "}) {
-            const std::string prefix = label;
-            if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == 's' &&
-                line.find_first_not_of("0123456789.e+-", prefix.size()) == line.size() - 1) {
-                line = prefix + "<t>s";
-            }
-        }
-        masked += line + (lines.eof() ? "" : "\n");
-    }
-    return masked;
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("telvo_e2e_" + std::to_string(getpid()) + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-
-    // Runs telvo with the arguments in the case folder; the timing values are masked.
-    Outcome run(const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && '" TELVO_BINARY "' " + args;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        const int status = pclose(pipe);
-        return {maskTimings(out), WEXITSTATUS(status)};
-    }
-
-    // Every community file in the case folder, by name.
-    Files communityFiles() {
-        Files files;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find("_CID_TELVO_") == std::string::npos) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            files[name] = text.str();
-        }
-        return files;
-    }
-
-    fs::path dir;
-};
+class EndToEnd : public telvo::test::BinaryRun {};
 
 // ---- argument checks ------------------------------------------------------------------------
 
