@@ -1,5 +1,7 @@
 #include "store/fail.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,13 @@ std::FILE* initOpenFile(const char* fileName, const char* mode) {
     }
     std::FILE* file = std::fopen(fileName, openMode);
     if (file == nullptr) printErrorAndExit("Error: Can not open input file in initOpenFile()");
+    // A directory opens for reading, but every read then fails, which the readers would take
+    // for an empty file.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        printErrorAndExit("Error: Can not open input file in initOpenFile()");
+    }
     return file;
 }
 

@@ -566,6 +566,26 @@ TEST_F(Limits, NodeIds63732And63733InEveryHandler) {
 
 const std::string CANNOT_OPEN = "Error: Can not open input file in initOpenFile()\n";
 
+// A directory where a snapshot should be: open for reading works on Linux, but the reads
+// fail. It must be refused like a missing file, not read as an empty graph or empty changes.
+TEST_F(Limits, DirectoryAsSnapshotIsRefusedNotReadAsEmpty) {
+    fs::create_directory(dir / "g_0.txt");
+    Outcome got = run("g_0.txt 1 0.7");
+    EXPECT_EQ(got.out, "Reading base file: g_0.txt" + CANNOT_OPEN);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(communityFiles().empty());
+
+    fs::remove(dir / "g_0.txt");
+    write("g_0.txt", K4);
+    write("g_1.txt", "");
+    fs::create_directory(dir / "g_2.txt");
+    got = run("g_0.txt 2 0.7");
+    EXPECT_EQ(got.out, k4Static() + k4File(1) + fileHeader(2) + CANNOT_OPEN);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}));
+}
+
 TEST_F(Limits, BaseFileOnAPathThroughAPlainFile) {
     write("plain_0.txt", K4);
     const Outcome got = run("plain_0.txt/g_0.txt 1 0.7");
