@@ -3,7 +3,8 @@
 // the same file position, and it must end where fscanf ends (at the end of the file, or at
 // text). readFromFile is then checked against a model built from those pairs: the fatal
 // errors it must raise, or else M, every degree, every adjacency list in file order and
-// maxDegree.
+// maxDegree. The same bytes read as change records go through the record scanner against
+// fscanf("%d %u") in the same way.
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -62,6 +63,38 @@ Model scanAgainstFscanf() {
     std::fclose(ours);
     std::fclose(reference);
     return model;
+}
+
+// The change-record scanner against fscanf("%d %u"). Numbers that do not fit their field
+// are refused where fscanf would wrap them, so the comparison stops there.
+void scanRecordsAgainstFscanf() {
+    std::FILE* ours = std::fopen(BASE, "r");
+    std::FILE* reference = std::fopen(BASE, "r");
+    if (ours == nullptr || reference == nullptr) expectationFailed("cannot open the input");
+    ScanFile scan;
+    openScan(scan, ours);
+    for (std::uint64_t records = 0;; ++records) {
+        std::int32_t u = 0;
+        std::uint32_t v = 0;
+        int fu = 0;
+        unsigned fv = 0;
+        const RecordScan end = scanRecord(scan, u, v);
+        const int got = std::fscanf(reference, "%d %u", &fu, &fv);
+        const std::string at = " after " + std::to_string(records) + " records";
+        if (end == RecordScan::Record) {
+            if (got != 2 || fu != u || fv != v) expectationFailed("a record fscanf differs" + at);
+            if (scannedBytes(scan) != std::ftell(reference)) {
+                expectationFailed("record scanner and fscanf stop at different bytes" + at);
+            }
+            continue;
+        }
+        if (end == RecordScan::End && got != EOF) expectationFailed("record end differs" + at);
+        if (end == RecordScan::ZeroId && (got < 1 || fu != 0)) expectationFailed("zero id" + at);
+        if (end == RecordScan::Text && got == 2) expectationFailed("record text differs" + at);
+        break;
+    }
+    std::fclose(ours);
+    std::fclose(reference);
 }
 
 bool accepted(NodeId u, NodeId v) { return u != v && u != 0 && v != 0; }
@@ -123,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace telvo;
     using namespace telvo::fuzz;
     writeFile(BASE, std::string_view(reinterpret_cast<const char*>(data), size));
+    scanRecordsAgainstFscanf();
     const Model model = scanAgainstFscanf();
     const Lists lists = expectedLists(model);
     const std::string fatal = expectedFatal(model, lists);

@@ -21,6 +21,17 @@ std::set<std::FILE*>& openStreams() {
     return streams;
 }
 
+std::string& scratchFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Every fuzzing process (one per job in fork mode) makes a folder; a normal end removes it.
+void removeScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder(), ignored);
+}
+
 }  // namespace
 
 void enterScratchFolder(const char* harness) {
@@ -31,6 +42,8 @@ void enterScratchFolder(const char* harness) {
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
         expectationFailed("cannot make the scratch folder " + pattern);
     }
+    scratchFolder() = pattern;
+    std::atexit(removeScratchFolder);
     std::fflush(stdout);
     const int devNull = open("/dev/null", O_WRONLY);
     if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) expectationFailed("no /dev/null");

@@ -8,8 +8,8 @@
 
 namespace telvo::fuzz {
 
-// Makes a private scratch folder (on /dev/shm when it exists), makes it the working
-// directory and sends standard output to /dev/null; call once, from LLVMFuzzerInitialize.
+// Makes a private scratch folder (on /dev/shm when it exists, removed at exit), makes it the
+// working directory and sends standard output to /dev/null; call once, from LLVMFuzzerInitialize.
 void enterScratchFolder(const char* harness);
 
 void writeFile(const std::string& name, std::string_view text);
