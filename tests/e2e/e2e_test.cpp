@@ -325,6 +325,38 @@ TEST_F(EndToEnd, BaseFileThatIsAlsoTheFirstChangeFile) {
     EXPECT_EQ(communityFiles(), (Files{{"x_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}));
 }
 
+// Four arrivals of edges the K4 already has raise its count to 10, so it survives the removal
+// of 2, 3 and 4 and is left as {1}, with node 1 alone and without neighbours. When 1 arrives
+// again it is a new node with no communities; it used to stay in the member list of {1}
+// nonetheless, and so was still listed there after its own removal.
+TEST_F(EndToEnd, NodeThatArrivesAgainLeavesTheCommunityItWasLeftAloneIn) {
+    write("g_0.txt", K4);
+    write("g_1.txt", "1 2\n3 4\n1 2\n3 4\n-2 0\n-3 0\n-4 0\n");
+    write("g_2.txt", "1 7\n1 8\n");
+    write("g_3.txt", "-1 0\n");
+    const Outcome got = run("g_0.txt 3 0.7");
+    std::string files;
+    for (const char* i : {"1", "2", "3"}) {
+        files += std::string("------------- file #") + i +
+                 " -------------\n"
+                 "Time = <t>s\n"
+                 "Delta[" +
+                 i +
+                 "] = 0\n"
+                 "numCOM = 1\n"
+                 "Avg density = 0\n"
+                 "Results = g_" +
+                 i + "_CID_TELVO_70.txt\n";
+    }
+    EXPECT_EQ(got.out, "Reading base file: g_0.txt. Done.\n" + k4Static("g_0.txt", "0.7", "70") +
+                           files + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "1 \n"},
+                                       {"g_2_CID_TELVO_70.txt", "\n"},
+                                       {"g_3_CID_TELVO_70.txt", "\n"}}));
+}
+
 TEST_F(EndToEnd, NoUnderscoreAndAThresholdThatIsNoNumber) {
     // no underscore: change file 1 is 1.txt; "abc" reads as the threshold 0; "2abc" as 2
     write("graph0.txt", K4);
