@@ -7,7 +7,8 @@
 // second). A fatal error throws in this build and ends the input, not the process; the store
 // is reset after every input. Besides the sanitizers, the naive store checker of the tests
 // looks at the store after the static stage (edge counts exact when the base graph has no
-// repeated pair) and after the last change file.
+// repeated pair) and after the last change file (member lists and community lists agreeing,
+// unless a repeated or self link may have put a node twice into a list).
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -16,6 +17,7 @@
 
 #include "driver/driver.h"
 #include "store/fail.h"
+#include "store/reader.h"
 #include "store/store.h"
 #include "support.h"
 #include "support/store_checker.h"
@@ -54,6 +56,32 @@ bool simpleBaseGraph() {
     return true;
 }
 
+// False when a change file may put a node twice into a list: a positive record linking a node
+// to itself, or a change group naming a neighbour twice.
+bool simpleChanges(std::uint32_t changeFiles) {
+    for (std::uint32_t i = 1; i <= changeFiles; ++i) {
+        std::FILE* file = std::fopen(("f_" + std::to_string(i) + ".txt").c_str(), "r");
+        ScanFile scan;
+        openScan(scan, file);
+        std::int32_t u = 0;
+        std::int32_t group = 0;
+        std::uint32_t v = 0;
+        List links;
+        bool simple = true;
+        while (simple && scanRecord(scan, u, v) == RecordScan::Record) {
+            if (u != group) links.clear();
+            group = u;
+            if (u < 0) continue;
+            simple = v != static_cast<std::uint32_t>(u) &&
+                     std::find(links.begin(), links.end(), v) == links.end();
+            links.push_back(v);
+        }
+        std::fclose(file);
+        if (!simple) return false;
+    }
+    return true;
+}
+
 // What the static stage leaves: communities 1..numCOM all non-empty, members ascending.
 void checkStaticStage() {
     for (ComId c = 1; c <= numCOM; ++c) {
@@ -72,9 +100,10 @@ void checkStaticStage() {
 
 void runSnapshots(std::uint32_t changeFiles) {
     processBaseFile("f_0.txt");
+    const bool simple = simpleBaseGraph() && simpleChanges(changeFiles);
     checkStaticStage();
     TELVO("f_", changeFiles);
-    const std::string fault = test::checkStore({false, false});
+    const std::string fault = test::checkStore({false, simple, simple});
     if (!fault.empty()) expectationFailed("after the change files: " + fault);
     cleanData();
 }
