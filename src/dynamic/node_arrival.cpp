@@ -69,7 +69,14 @@ void updateNewNode(NodeId nodeU, const NodeId* list, std::uint32_t count) {
         // marks: nodeU's neighbours when the call began, by node id
         for (std::uint32_t i = 0; i < degree[nodeU]; ++i) countInt[adjList[nodeU][i]] = curStamp;
     } else {
-        // A new node starts with empty lists; slots it had before are simply reused.
+        // A new node starts with empty lists; slots it had before are simply reused. A node
+        // that node removals left without neighbours may still stand in the member arrays of
+        // communities that survived; it leaves them here, as its own list forgets them.
+        for (std::uint32_t i = 0; i < numCid[nodeU]; ++i) {
+            const ComId c = Cid[nodeU][i];
+            removeNodeFromComID(nodeU, c);
+            if (n_ComID[c] == 0) releaseCommunity(c);
+        }
         degree[nodeU] = 0;
         numCid[nodeU] = 0;
     }

@@ -1,5 +1,7 @@
 #include "store/fail.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,11 @@ const std::chrono::steady_clock::time_point processStart = std::chrono::steady_c
 
 void printErrorAndExit(std::string_view message) {
     std::cout << message << std::endl;
+#ifdef TELVO_FATAL_THROWS
+    throw FatalError(std::string(message));
+#else
     std::exit(EXIT_FATAL);
+#endif
 }
 
 std::FILE* initOpenFile(const char* fileName, const char* mode) {
@@ -27,6 +33,13 @@ std::FILE* initOpenFile(const char* fileName, const char* mode) {
     }
     std::FILE* file = std::fopen(fileName, openMode);
     if (file == nullptr) printErrorAndExit("Error: Can not open input file in initOpenFile()");
+    // A directory opens for reading, but every read then fails, which the readers would take
+    // for an empty file.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        printErrorAndExit("Error: Can not open input file in initOpenFile()");
+    }
     return file;
 }
 

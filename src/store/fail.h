@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string_view>
 
 namespace telvo {
@@ -17,6 +18,15 @@ constexpr int EXIT_USAGE = 2;
 // Writes the message as one line on standard output and ends the process with EXIT_FATAL.
 // Nothing is unwound: files already closed stay as they are.
 [[noreturn]] void printErrorAndExit(std::string_view message);
+
+#ifdef TELVO_FATAL_THROWS
+// Fuzz builds only: printErrorAndExit throws this (after printing the message) instead of
+// ending the process, so that a harness can go on with its next input. The store is left as
+// the error found it and must be reset before it is used again.
+struct FatalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+#endif
 
 // Opens a file in text mode. Mode words: "read"/"rt" and "write"/"wt". Never returns null.
 std::FILE* initOpenFile(const char* fileName, const char* mode);

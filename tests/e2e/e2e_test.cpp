@@ -2,86 +2,17 @@
 // compares the whole standard output (timing values masked), the exit status and every
 // community file, byte for byte, with expectations derived by hand from the rules.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
+
+#include "support/binary_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using telvo::test::Files;
+using telvo::test::Outcome;
 
-struct Outcome {
-    std::string out;
-    int status;
-};
-
-// Replaces the value of every timing line ("Time taken = ", "Time = ", "Total time = ")
-// by <t>, so that the rest of the output can be compared exactly.
-std::string maskTimings(const std::string& out) {
-    std::string masked;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        for (const char* label : {"Time taken = ", "Time = ", "Total time = "}) {
-            const std::string prefix = label;
-            if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == 's' &&
-                line.find_first_not_of("0123456789.e+-", prefix.size()) == line.size() - 1) {
-                line = prefix + "<t>s";
-            }
-        }
-        masked += line + (lines.eof() ? "" : "\n");
-    }
-    return masked;
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("telvo_e2e_" + std::to_string(getpid()) + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-
-    // Runs telvo with the arguments in the case folder; the timing values are masked.
-    Outcome run(const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && '" TELVO_BINARY "' " + args;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        const int status = pclose(pipe);
-        return {maskTimings(out), WEXITSTATUS(status)};
-    }
-
-    // Every community file in the case folder, by name.
-    Files communityFiles() {
-        Files files;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find("_CID_TELVO_") == std::string::npos) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            files[name] = text.str();
-        }
-        return files;
-    }
-
-    fs::path dir;
-};
+class EndToEnd : public telvo::test::BinaryRun {};
 
 // ---- argument checks ------------------------------------------------------------------------
 
@@ -392,6 +323,38 @@ TEST_F(EndToEnd, BaseFileThatIsAlsoTheFirstChangeFile) {
                            "Results = x_1_CID_TELVO_70.txt\n" +
                            CLOSING);
     EXPECT_EQ(communityFiles(), (Files{{"x_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}));
+}
+
+// Four arrivals of edges the K4 already has raise its count to 10, so it survives the removal
+// of 2, 3 and 4 and is left as {1}, with node 1 alone and without neighbours. When 1 arrives
+// again it is a new node with no communities; it used to stay in the member list of {1}
+// nonetheless, and so was still listed there after its own removal.
+TEST_F(EndToEnd, NodeThatArrivesAgainLeavesTheCommunityItWasLeftAloneIn) {
+    write("g_0.txt", K4);
+    write("g_1.txt", "1 2\n3 4\n1 2\n3 4\n-2 0\n-3 0\n-4 0\n");
+    write("g_2.txt", "1 7\n1 8\n");
+    write("g_3.txt", "-1 0\n");
+    const Outcome got = run("g_0.txt 3 0.7");
+    std::string files;
+    for (const char* i : {"1", "2", "3"}) {
+        files += std::string("------------- file #") + i +
+                 " -------------\n"
+                 "Time = <t>s\n"
+                 "Delta[" +
+                 i +
+                 "] = 0\n"
+                 "numCOM = 1\n"
+                 "Avg density = 0\n"
+                 "Results = g_" +
+                 i + "_CID_TELVO_70.txt\n";
+    }
+    EXPECT_EQ(got.out, "Reading base file: g_0.txt. Done.\n" + k4Static("g_0.txt", "0.7", "70") +
+                           files + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "1 \n"},
+                                       {"g_2_CID_TELVO_70.txt", "\n"},
+                                       {"g_3_CID_TELVO_70.txt", "\n"}}));
 }
 
 TEST_F(EndToEnd, NoUnderscoreAndAThresholdThatIsNoNumber) {

@@ -58,8 +58,9 @@ std::string checkCommunities(const CheckOptions& options) {
             if (!seen.insert(x).second && options.simpleGraph) {
                 return fault("member listed twice in community", c);
             }
-            if (std::find(Cid[x].begin(), Cid[x].begin() + numCid[x], c) ==
-                Cid[x].begin() + numCid[x]) {
+            if (options.membersListCommunity &&
+                std::find(Cid[x].begin(), Cid[x].begin() + numCid[x], c) ==
+                    Cid[x].begin() + numCid[x]) {
                 return fault("member does not list its community " + std::to_string(c) + ", node",
                              x);
             }

@@ -14,6 +14,9 @@ struct CheckOptions {
     // Expect each edge in both adjacency lists equally often and each member once in its
     // community; self-links and repeated links in node arrivals break both by design.
     bool simpleGraph = true;
+    // Expect every member of a community to list it. A node taken twice into a candidate set
+    // (a repeated or self link) is a member twice and loses only one place when it leaves.
+    bool membersListCommunity = true;
 };
 
 // Returns an empty string when the store is consistent, else the first fault found.

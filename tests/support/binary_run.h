@@ -1,0 +1,39 @@
+// Test support for runs of the real binary: a fixture with a fresh temporary case folder in
+// which telvo runs through popen, its standard output with the timing values masked, its exit
+// status, and the community files it left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace telvo::test {
+
+using Files = std::map<std::string, std::string>;
+
+struct Outcome {
+    std::string out;
+    int status;
+};
+
+// Replaces the value of every timing line ("Time taken = ", "Time = ", "Total time = ")
+// by <t>, so that the rest of the output can be compared exactly.
+std::string maskTimings(const std::string& out);
+
+class BinaryRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void write(const std::string& name, const std::string& text);
+    // Runs telvo with the arguments in the case folder; the timing values are masked.
+    Outcome run(const std::string& args);
+    // Every community file in the case folder, by name.
+    Files communityFiles();
+
+    std::filesystem::path dir;
+};
+
+}  // namespace telvo::test
