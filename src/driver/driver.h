@@ -19,7 +19,9 @@ void cleanData();
 
 constexpr std::size_t NAME_CAPACITY = 1000;  // base and change file names, terminator included
 constexpr std::size_t RESULT_NAME_CAPACITY = 256;  // community file names, terminator included
-constexpr std::size_t NUMBER_CAPACITY = 5;  // index and threshold percentage, terminator included
+// The change-file index and the threshold percentage are written in at most four characters.
+constexpr std::int64_t MAX_SNAPSHOTS = 9999;
+constexpr double MAX_PERCENT = 9999.0;
 
 // The first argument up to and including its last underscore; empty without one.
 std::string changeFilePrefix(const std::string& baseFile);

@@ -47,7 +47,7 @@ int telvoMain(int argc, char** argv) {
     }
     const std::int64_t count = parseCount(argv[2]);
     if (count < 1) return usage("Usage: <number_of_snapshots> must be a possitive integer");
-    if (count > 9999) return usage("Usage: <number_of_snapshots> must be at most 9999");
+    if (count > MAX_SNAPSHOTS) return usage("Usage: <number_of_snapshots> must be at most 9999");
 
     const std::string baseFile = argv[1];
     if (baseFile.size() >= NAME_CAPACITY) {
@@ -57,7 +57,7 @@ int telvoMain(int argc, char** argv) {
         return usage("Usage: <the_first_snapshot> must have at least 4 characters");
     }
     const double threshold = std::strtod(argv[3], nullptr);
-    if (!std::isfinite(threshold) || threshold <= -1.0 || threshold * 100.0 >= 10000.0) {
+    if (!std::isfinite(threshold) || threshold <= -1.0 || threshold * 100.0 >= MAX_PERCENT + 1.0) {
         return usage("Usage: <overlapping_threshold> must be a number above -1 and below 100");
     }
     const std::string filePath = changeFilePrefix(baseFile);

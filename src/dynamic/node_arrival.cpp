@@ -7,6 +7,7 @@
 // only the entries a call touched are visited and reset, so an arrival costs what its
 // neighbourhood costs, not what numCOM costs.
 #include <algorithm>
+#include <new>
 
 #include "dynamic/dynamic.h"
 #include "dynamic/dynamic_internal.h"
@@ -80,7 +81,13 @@ void updateNewNode(NodeId nodeU, const NodeId* list, std::uint32_t count) {
         degree[nodeU] = 0;
         numCid[nodeU] = 0;
     }
-    if (adjNei.size() < MULTI_N) adjNei.assign(MULTI_N, 0u);
+    if (adjNei.size() < MULTI_N) {
+        try {
+            adjNei.assign(MULTI_N, 0u);
+        } catch (const std::bad_alloc&) {
+            printErrorAndExit("Error: !adjNei == NULL in updateNewNode()");
+        }
+    }
     clearAdjNei();
 
     for (std::uint32_t i = 0; i < count; ++i) {
