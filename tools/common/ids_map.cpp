@@ -23,6 +23,7 @@ void IdsMap::add(std::uint32_t id, std::string label) {
         labels_.resize(id + std::size_t{1});
         present_.resize(id + std::size_t{1}, false);
     }
+    blankInLabels_ = blankInLabels_ || label.find(' ') != std::string::npos;
     labels_[id] = std::move(label);
     present_[id] = true;
     ++count_;
@@ -39,7 +40,7 @@ std::string formatIdsMap(const std::vector<std::string_view>& labels) {
     return text;
 }
 
-IdsMap parseIdsMap(const std::string& text, const std::string& path) {
+IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks) {
     IdsMap map;
     std::unordered_map<std::string, std::uint32_t> owner;
     std::uint64_t number = 0;
@@ -63,7 +64,9 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path) {
         std::string label = line.substr(tab + 1);
         if (label.empty()) bad(path, number, "empty label");
         for (const char c : label) {
-            if (isBlank(c)) bad(path, number, "label '" + label + "' holds white space");
+            if (isBlank(c) && !(blanks && c != '\t' && c != '\r')) {
+                bad(path, number, "label '" + label + "' holds white space");
+            }
         }
         const auto [it, fresh] = owner.emplace(label, id);
         if (!fresh) {

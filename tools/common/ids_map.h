@@ -20,6 +20,9 @@ public:
         return id < labels_.size() && present_[id] ? &labels_[id] : nullptr;
     }
     std::size_t size() const { return count_; }
+    // True when some label holds a blank (telvo-prep reads "SMITH, J" from a tab-separated or
+    // CSV file as one label).
+    bool blankInLabels() const { return blankInLabels_; }
 
     void add(std::uint32_t id, std::string label);
 
@@ -27,6 +30,7 @@ private:
     std::vector<std::string> labels_;  // by telvo id
     std::vector<bool> present_;
     std::size_t count_ = 0;
+    bool blankInLabels_ = false;
 };
 
 // The map's text for labels[0] = id 1, labels[1] = id 2, ...
@@ -35,7 +39,9 @@ std::string formatIdsMap(const std::vector<std::string_view>& labels);
 // Throws InputError naming the file and the line for anything but the format above: a line
 // without a tab, an id that is no decimal number in 1..63732 or does not rise, an empty
 // label, a label with white space (it could not stand in a cover) or one given to two ids.
+// With blanks, a label may hold blanks (not tabs or carriage returns): for readers that keep
+// such labels apart in what they write.
 IdsMap readIdsMap(const std::string& path);
-IdsMap parseIdsMap(const std::string& text, const std::string& path);
+IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks = false);
 
 }  // namespace telvo::tools

@@ -8,6 +8,7 @@
 
 #include "common/edge_list.h"
 #include "common/ids_map.h"
+#include "common/series_manifest.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
 #include "prep/output.h"
@@ -18,9 +19,16 @@ namespace telvo::prep {
 namespace fs = std::filesystem;
 
 void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
-    // Read as every other input of telvo-prep, so that a missing map is named the same way.
+    // The map must be the one written with the snapshots telvo ran on: the manifest lists
+    // both, and every file it lists must be as written.
     const std::string mapFile = idsFile(o.prefix);
-    const tools::IdsMap map = tools::parseIdsMap(common::readWholeFile(mapFile), mapFile);
+    std::vector<std::string> inputs = {common::manifestPath(o.prefix), mapFile};
+    for (std::uint32_t k = 0; k <= o.count; ++k) inputs.push_back(snapshotFile(o.prefix, k));
+    common::checkSeries(o.prefix, {inputs.begin() + 1, inputs.end()});
+    // Labels may hold blanks (read from tab-separated or CSV files); the members are then
+    // written separated by tabs, so that a blank stays inside its label.
+    const tools::IdsMap map = tools::parseIdsMap(common::readWholeFile(mapFile), mapFile, true);
+    const char separator = map.blankInLabels() ? '\t' : ' ';
     // The threshold as telvo reads it, so that the percentage in the names is the same.
     double threshold = 0;
     if (!acceptThreshold(o.threshold.c_str(), threshold)) {
@@ -36,6 +44,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
     OutputSet output;
     for (std::uint32_t k = 0; k <= o.count; ++k) {
         const std::string name = communityFileName(snapshotFile(o.prefix, k), threshold);
+        inputs.push_back(name);
         std::string text;
         try {
             text = common::readWholeFile(name);
@@ -82,7 +91,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
                     throw Failure(name + ":" + std::to_string(lineNo) + ": node id " +
                                   std::string(id) + " is not in " + mapFile);
                 }
-                if (f > 0) result += ' ';
+                if (f > 0) result += separator;
                 result += *label;
             }
             result += '\n';
@@ -94,6 +103,10 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
         output.add(w.path, std::move(result));
         written.push_back(w);
     }
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (const Written& w : written)
+        outputs.emplace_back(w.path, "replaced by labelled communities");
+    refuseInputsAmong(inputs, outputs);
     output.commit();
     for (const Written& w : written) {
         out << "wrote " << w.path << ": " << w.communities << " communities (" << w.empty

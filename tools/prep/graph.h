@@ -23,6 +23,12 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A call that names files the run may not touch (an input among its outputs): shown after
+// "telvo-prep VERB: ", with the status of a usage error.
+struct Misuse : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 using NodeIndex = std::uint32_t;  // order of first appearance over all inputs
 constexpr NodeIndex NO_NODE = UINT32_MAX;
 

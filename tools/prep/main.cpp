@@ -1,6 +1,8 @@
 // telvo-prep: turns the edge lists researchers hold into telvo's snapshot series, and telvo's
 // community files back into their labels. This file only reads the command line.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -32,7 +34,10 @@ const char* const OVERVIEW =
 
 const char* const CAPS_HELP =
     "  --max-degree D   drop the links that would take a node above D neighbours (1..2500)\n"
-    "  --max-nodes N    keep only the N nodes with the most links (1..63732)\n";
+    "  --max-nodes N    keep only the N nodes with the most links (1..63732)\n"
+    "  --force          replace or remove files named like the series' snapshots that no\n"
+    "                   PREFIX.series lists (files of an earlier series that it lists go\n"
+    "                   without it)\n";
 
 std::string usageOf(const std::string& verb) {
     if (verb == "static") {
@@ -145,17 +150,19 @@ Parsed parse(const std::vector<std::string>& args, const std::vector<std::string
         } else if (eq != std::string::npos) {
             throw Usage{name + " takes no value"};
         }
+        for (const auto& [given, ignored] : p.options) {
+            if (given == name) throw Usage{name + " is given twice"};
+        }
         p.options.emplace_back(name, value);
     }
     return p;
 }
 
 std::optional<std::string> option(const Parsed& p, const std::string& name) {
-    std::optional<std::string> value;
     for (const auto& [n, v] : p.options) {
-        if (n == name) value = v;
+        if (n == name) return v;
     }
-    return value;
+    return std::nullopt;
 }
 
 std::uint32_t count(const std::string& name, const std::string& text, std::uint32_t low,
@@ -185,8 +192,37 @@ void expectPositional(const Parsed& p, std::size_t n, const char* names) {
     }
 }
 
-int runVerb(const std::string& verb, const std::vector<std::string>& args) {
-    const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes"};
+SeriesOptions seriesOptions(const Parsed& p, const std::string& command) {
+    SeriesOptions s;
+    s.force = option(p, "--force").has_value();
+    s.command = command;
+    return s;
+}
+
+// The command line as a shell would take it back, for the manifest: words that hold more
+// than plain characters in single quotes, control characters as '?'.
+std::string commandLine(const std::vector<std::string>& words) {
+    std::string line = "telvo-prep";
+    for (const std::string& w : words) {
+        const bool plain = !w.empty() && w.find_first_not_of(
+                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                             "0123456789_./:=+,-@%") == std::string::npos;
+        std::string word;
+        for (const char c : w) {
+            if (c == '\'') {
+                word += "'\\''";
+            } else {
+                word += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            }
+        }
+        line += plain ? " " + word : " '" + word + "'";
+    }
+    return line;
+}
+
+int runVerb(const std::string& verb, const std::vector<std::string>& args,
+            const std::string& command) {
+    const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force"};
     if (verb == "static") {
         const Parsed p = parse(args, capsOptions);
         if (p.help) {
@@ -194,7 +230,8 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
             return EXIT_OK;
         }
         expectPositional(p, 2, "IN PREFIX");
-        runStatic({p.positional[0], p.positional[1], caps(p)}, std::cout, std::cerr);
+        runStatic({p.positional[0], p.positional[1], caps(p), seriesOptions(p, command)}, std::cout,
+                  std::cerr);
         return EXIT_OK;
     }
     if (verb == "temporal") {
@@ -247,6 +284,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
         if (const auto c = option(p, "--time-column"))
             o.timeColumn = count("--time-column", *c, 3, 1000);
         o.caps = caps(p);
+        o.series = seriesOptions(p, command);
         runTemporal(o, std::cout, std::cerr);
         return EXIT_OK;
     }
@@ -268,6 +306,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
         o.inputs.assign(p.positional.begin(), p.positional.end() - 1);
         o.prefix = p.positional.back();
         o.caps = caps(p);
+        o.series = seriesOptions(p, command);
         runSnapshots(o, std::cout, std::cerr);
         return EXIT_OK;
     }
@@ -297,20 +336,40 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args) {
     return EXIT_BAD_USAGE;
 }
 
+// The run's summary is its result: a standard output that cannot be written (a full disk,
+// /dev/full, a closed pipe) ends the run with a failure, not with status 0.
+int flushedOutput() {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) return EXIT_OK;
+    const int error = errno;
+    std::cerr << "telvo-prep: cannot write the standard output"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+    return EXIT_FAILED;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
-        (all.empty() ? std::cerr : std::cout) << OVERVIEW;
-        return all.empty() ? EXIT_BAD_USAGE : EXIT_OK;
+        if (all.empty()) {
+            std::cerr << OVERVIEW;
+            return EXIT_BAD_USAGE;
+        }
+        std::cout << OVERVIEW;
+        return flushedOutput();
     }
     const std::string verb = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     try {
-        return runVerb(verb, args);
+        const int status = runVerb(verb, args, commandLine(all));
+        return status == EXIT_OK ? flushedOutput() : status;
     } catch (const Usage& u) {
         std::cerr << "telvo-prep " << verb << ": " << u.message << "\n\n" << usageOf(verb);
+        return EXIT_BAD_USAGE;
+    } catch (const Misuse& m) {
+        std::cerr << "telvo-prep " << verb << ": " << m.what() << "\n";
         return EXIT_BAD_USAGE;
     } catch (const Failure& f) {
         std::cerr << "telvo-prep: " << f.what() << "\n";

@@ -1,12 +1,19 @@
 #include "prep/output.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "common/edge_list.h"
+#include "common/series_manifest.h"
 #include "prep/graph.h"
 
 namespace telvo::prep {
@@ -17,6 +24,148 @@ namespace {
 
 constexpr std::size_t NAME_CAPACITY = 1000;        // telvo's snapshot names, with terminator
 constexpr std::size_t RESULT_NAME_CAPACITY = 256;  // its community file names
+constexpr int NAME_ATTEMPTS = 1000;                // temporary names tried before giving up
+
+std::string folderOf(const std::string& prefix) {
+    const fs::path folder = fs::path(prefix).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+// The path of a file called name beside prefix's files.
+std::string besidePrefix(const std::string& prefix, const std::string& name) {
+    return (fs::path(prefix).parent_path() / name).string();
+}
+
+bool digitsFrom(const std::string& s, std::size_t start, std::size_t end) {
+    if (start >= end) return false;
+    for (std::size_t i = start; i < end; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+    }
+    return true;
+}
+
+// k in "STEM_k<rest>" as telvo writes it (no leading zeros); -1 when the name is no such.
+std::int64_t snapshotIndex(const std::string& name, const std::string& stem,
+                           const std::string& rest) {
+    const std::size_t start = stem.size() + 1;
+    if (name.size() <= start + rest.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name[stem.size()] != '_' ||
+        name.compare(name.size() - rest.size(), rest.size(), rest) != 0) {
+        return -1;
+    }
+    const std::size_t end = name.size() - rest.size();
+    if (!digitsFrom(name, start, end) || end - start > 9 || (name[start] == '0' && end > start + 1))
+        return -1;
+    return std::stoll(name.substr(start, end - start));
+}
+
+// "STEM_k_CID_TELVO_p.txt" or "....labels.txt": telvo's community file of snapshot k, or
+// telvo-prep back's copy of it.
+bool isResultFile(const std::string& name, const std::string& stem) {
+    for (const char* end : {".labels.txt", ".txt"}) {
+        const std::string suffix = end;
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string body = name.substr(0, name.size() - suffix.size());
+        const std::size_t mark = body.rfind("_CID_TELVO_");
+        if (mark == std::string::npos) continue;
+        std::size_t p = mark + 11;
+        if (p < body.size() && body[p] == '-') ++p;
+        if (digitsFrom(body, p, body.size()) &&
+            snapshotIndex(body.substr(0, mark) + ".txt", stem, ".txt") >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The names the manifest of the prefix lists, when there is one that reads.
+std::set<std::string> listedNames(const std::string& prefix) {
+    std::set<std::string> names;
+    const std::string path = common::manifestPath(prefix);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return names;
+    try {
+        for (const auto& f : common::parseManifest(common::readWholeFile(path), path).files)
+            names.insert(f.name);
+    } catch (const common::InputError&) {
+        names.clear();  // a damaged manifest vouches for nothing
+    }
+    return names;
+}
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator<(const FileId& o) const {
+        return device != o.device ? device < o.device : inode < o.inode;
+    }
+};
+
+bool fileId(const std::string& path, FileId& id) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// Writes text to a new file at a name beside path that no other run uses; the name is
+// created here (O_EXCL), so neither a file nor a symbolic link planted there is followed.
+std::string writeFresh(const std::string& path, const std::string& text) {
+    static std::uint64_t counter = 0;
+    const std::string stem = path + ".telvo-prep-partial-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        const std::string tmp = stem + std::to_string(counter++);
+        const int fd =
+            ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
+        std::size_t done = 0;
+        int error = 0;
+        while (done < text.size() && error == 0) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                error = errno;
+            }
+        }
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            ::unlink(tmp.c_str());
+            throw Failure("cannot write " + path + ": " + std::strerror(error));
+        }
+        return tmp;
+    }
+    throw Failure("cannot write " + path + ": no free temporary name beside it");
+}
+
+void removeAll(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) ::unlink(p.c_str());
+}
+
+// Holds an exclusive lock on a folder while it lives, so that two runs of telvo-prep into
+// one folder commit one after the other. Where the file system offers no locks the runs go
+// on unlocked: a reader that checks the manifest still sees any mix they leave.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -33,6 +182,9 @@ void checkPrefix(const std::string& prefix, std::uint32_t lastIndex) {
         throw Failure("PREFIX '" + prefix + "' names a folder; give a file name stem such as " +
                       prefix + "graph");
     }
+    if (prefix.find_first_of("\t\n\r") != std::string::npos) {
+        throw Failure("PREFIX holds a tab or a line break; give a plain file name stem");
+    }
     const std::string last = snapshotFile(prefix, lastIndex);
     // The threshold's percentage takes at most four characters in telvo's names.
     const std::string result = last.substr(0, last.size() - 4) + "_CID_TELVO_9999.txt";
@@ -42,45 +194,141 @@ void checkPrefix(const std::string& prefix, std::uint32_t lastIndex) {
     }
 }
 
+void refuseInputsAmong(const std::vector<std::string>& inputs,
+                       const std::vector<std::pair<std::string, std::string>>& outputs) {
+    std::set<FileId> ids;
+    for (const std::string& input : inputs) {
+        FileId id{};
+        if (fileId(input, id)) ids.insert(id);
+    }
+    for (const auto& [path, fate] : outputs) {
+        FileId id{};
+        if (fileId(path, id) && ids.count(id)) {
+            throw Misuse(path + " is an input of this run and would be " + fate +
+                         "; choose another PREFIX");
+        }
+    }
+}
+
+std::vector<std::string> staleFiles(const SeriesTarget& t) {
+    const std::string& prefix = t.prefix;
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (std::uint32_t k = 0; k <= t.last; ++k) {
+        outputs.emplace_back(
+            snapshotFile(prefix, k),
+            "replaced by " +
+                (k == 0 ? std::string("the base file") : "change file " + std::to_string(k)) +
+                " of series " + prefix);
+    }
+    outputs.emplace_back(idsFile(prefix), "replaced by the label map of series " + prefix);
+    if (t.table)
+        outputs.emplace_back(tableFile(prefix), "replaced by the table of series " + prefix);
+    outputs.emplace_back(common::manifestPath(prefix),
+                         "replaced by the manifest of series " + prefix);
+
+    const std::string stem = fs::path(prefix).filename().string();
+    const std::set<std::string> listed = listedNames(prefix);
+    std::vector<std::string> stale;
+    std::vector<std::string> unlisted;  // files named like snapshots that no manifest lists
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(prefix), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec || fs::is_directory(status)) continue;
+        const std::string name = it->path().filename().string();
+        const std::int64_t k = snapshotIndex(name, stem, ".txt");
+        const bool snapshot = k >= 0;
+        if (snapshot && !listed.count(name)) unlisted.push_back(besidePrefix(prefix, name));
+        if ((snapshot && k > t.last) || isResultFile(name, stem) ||
+            (!t.table && name == stem + ".snapshots.tsv")) {
+            stale.push_back(besidePrefix(prefix, name));
+        }
+    }
+    std::sort(stale.begin(), stale.end());
+    std::sort(unlisted.begin(), unlisted.end());
+    for (const std::string& s : stale) {
+        outputs.emplace_back(s, "removed as a file of an earlier series " + prefix);
+    }
+    refuseInputsAmong(t.inputs, outputs);
+    if (!unlisted.empty() && !t.force) {
+        const std::string more =
+            unlisted.size() == 1
+                ? std::string(" is named like a snapshot of series ") + prefix + " but is"
+                : " and " + std::to_string(unlisted.size() - 1) +
+                      " more files are named like snapshots of series " + prefix + " but are";
+        throw Failure(unlisted.front() + more + " not listed in " + common::manifestPath(prefix) +
+                      " (telvo-prep did not write them); --force replaces or removes them, or "
+                      "choose another PREFIX");
+    }
+    return stale;
+}
+
 void OutputSet::add(std::string path, std::string text) {
     files_.emplace_back(std::move(path), std::move(text));
 }
 
-void OutputSet::commit() {
+std::vector<std::string> OutputSet::writeTemporaries() const {
     std::vector<std::string> temporary;
-    auto cleanUp = [&]() {
-        std::error_code ignored;
-        for (const std::string& t : temporary) fs::remove(t, ignored);
-    };
-    for (const auto& [path, text] : files_) {
-        const fs::path folder = fs::path(path).parent_path();
-        std::error_code ec;
-        if (!folder.empty()) fs::create_directories(folder, ec);
-        const std::string tmp = path + ".telvo-prep-partial";
-        std::FILE* file = std::fopen(tmp.c_str(), "wb");
-        if (file == nullptr) {
-            const std::string why = std::strerror(errno);
-            cleanUp();
-            throw Failure("cannot write " + path + ": " + why);
+    try {
+        for (const auto& [path, text] : files_) {
+            const fs::path folder = fs::path(path).parent_path();
+            std::error_code ec;
+            if (!folder.empty()) fs::create_directories(folder, ec);
+            temporary.push_back(writeFresh(path, text));
         }
-        temporary.push_back(tmp);
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed) {
+    } catch (...) {
+        removeAll(temporary);
+        throw;
+    }
+    return temporary;
+}
+
+void OutputSet::renameAll(const std::vector<std::string>& temporary, std::size_t from) {
+    for (std::size_t i = from; i < files_.size(); ++i) {
+        if (::rename(temporary[i].c_str(), files_[i].first.c_str()) != 0) {
             const std::string why = std::strerror(errno);
-            cleanUp();
-            throw Failure("cannot write " + path + ": " + why);
+            removeAll(temporary);
+            throw Failure("cannot write " + files_[i].first + ": " + why);
         }
     }
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        std::error_code ec;
-        fs::rename(temporary[i], files_[i].first, ec);
-        if (ec) {
-            cleanUp();
-            throw Failure("cannot write " + files_[i].first + ": " + ec.message());
+}
+
+void OutputSet::commit() {
+    renameAll(writeTemporaries(), 0);
+    files_.clear();
+}
+
+std::vector<std::string> OutputSet::commitSeries(const SeriesTarget& target) {
+    common::Manifest manifest;
+    manifest.command = target.command;
+    for (const auto& [path, text] : files_) {
+        manifest.files.push_back(common::manifestEntry(fs::path(path).filename().string(), text));
+    }
+    // The manifest goes first: once it stands, any mix of new and old files differs from it.
+    files_.insert(files_.begin(),
+                  {common::manifestPath(target.prefix), common::formatManifest(manifest)});
+    const std::vector<std::string> temporary = writeTemporaries();
+    std::vector<std::string> stale;
+    {
+        const FolderLock lock(folderOf(target.prefix));
+        try {
+            stale = staleFiles(target);  // again: another run may have changed the folder
+        } catch (...) {
+            removeAll(temporary);
+            throw;
         }
+        for (const std::string& s : stale) {
+            std::error_code ec;
+            fs::remove(s, ec);
+            if (ec) {
+                removeAll(temporary);
+                throw Failure("cannot remove " + s +
+                              ", a file of an earlier series: " + ec.message());
+            }
+        }
+        renameAll(temporary, 0);
     }
     files_.clear();
+    return stale;
 }
 
 }  // namespace telvo::prep

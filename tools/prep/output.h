@@ -1,4 +1,5 @@
-// File names in telvo's scheme and the all-or-nothing writing of a run's files.
+// File names in telvo's scheme, what a series may replace or remove, and the all-or-nothing
+// writing of a run's files.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +13,52 @@ std::string snapshotFile(const std::string& prefix, std::uint32_t index);  // PR
 std::string idsFile(const std::string& prefix);                            // PREFIX.ids
 std::string tableFile(const std::string& prefix);                          // PREFIX.snapshots.tsv
 
-// Refuses a prefix whose files telvo could not take: an empty last part, or names longer
-// than telvo's buffers allow for change file lastIndex and its community file.
+// Refuses a prefix whose files telvo could not take: an empty last part, a tab or a line
+// break (the manifest could not name the files), or names longer than telvo's buffers allow
+// for change file lastIndex and its community file.
 void checkPrefix(const std::string& prefix, std::uint32_t lastIndex);
 
-// Files of one run: each is written under a temporary name and all are renamed into place
-// only when every one of them was written whole, so a failed run leaves the files of an
-// earlier run as they were. Missing folders of the paths are made.
+// Refuses (Misuse) a run whose outputs would replace or remove one of its inputs, compared by
+// device and inode so that another name of the same file counts too. outputs holds each
+// path with what the run would do to it ("replaced by the base file of series g").
+void refuseInputsAmong(const std::vector<std::string>& inputs,
+                       const std::vector<std::pair<std::string, std::string>>& outputs);
+
+// The files a verb writes as a series, and the files of an earlier series of the same
+// prefix that must go so that nothing stale stands beside it.
+struct SeriesTarget {
+    std::string prefix;
+    std::uint32_t last = 0;  // PREFIX_0.txt .. PREFIX_last.txt
+    bool table = false;      // PREFIX.snapshots.tsv too
+    std::vector<std::string> inputs;
+    bool force = false;   // replace or remove files named like snapshots that no manifest lists
+    std::string command;  // the command line, for the manifest
+};
+
+// The files of the prefix that the run does not write and that belong to an earlier series:
+// change files beyond last, telvo's community files of any snapshot (and back's labelled
+// copies), a snapshot table the run does not write. Before anything is read it refuses
+// (Misuse) a target whose files are inputs, and (Failure) one that would replace or remove a
+// file named like one of its snapshots that no manifest of the prefix lists, unless force.
+std::vector<std::string> staleFiles(const SeriesTarget& target);
+
+// Files of one run: each is written under a temporary name unique to the run, created so
+// that it never follows or replaces an existing path, and all are renamed into place only
+// when every one of them was written whole, so a failed run leaves the files of an earlier
+// run as they were. Missing folders of the paths are made.
 class OutputSet {
 public:
     void add(std::string path, std::string text);
     void commit();
+    // A series: with the folder locked against other runs of telvo-prep, the stale files go,
+    // then the manifest PREFIX.series listing every file added, then the files themselves.
+    // Returns the stale files removed.
+    std::vector<std::string> commitSeries(const SeriesTarget& target);
 
 private:
+    std::vector<std::string> writeTemporaries() const;
+    void renameAll(const std::vector<std::string>& temporary, std::size_t from);
+
     std::vector<std::pair<std::string, std::string>> files_;
 };
 

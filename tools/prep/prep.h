@@ -18,10 +18,17 @@ struct Caps {
     std::uint32_t maxNodes = 0;   // only the nodes with the most links are kept
 };
 
+// What the verbs that write a series share.
+struct SeriesOptions {
+    bool force = false;   // replace or remove files named like snapshots that no manifest lists
+    std::string command;  // the command line, kept in the manifest
+};
+
 struct StaticOptions {
     std::string input;
     std::string prefix;
     Caps caps;
+    SeriesOptions series;
 };
 
 struct TemporalOptions {
@@ -37,12 +44,14 @@ struct TemporalOptions {
     std::optional<std::string> until;  // contacts after it are left out
     std::uint32_t timeColumn = 3;
     Caps caps;
+    SeriesOptions series;
 };
 
 struct SnapshotsOptions {
     std::vector<std::string> inputs;
     std::string prefix;
     Caps caps;
+    SeriesOptions series;
 };
 
 struct BackOptions {

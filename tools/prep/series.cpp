@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "common/ids_map.h"
+#include "common/series_manifest.h"
 
 namespace telvo::prep {
 
@@ -55,8 +56,21 @@ void addSnapshotRow(Table& table, const Series& series, const std::string& prefi
     table.rows.push_back(std::move(row));
 }
 
-void writeSeries(const Series& series, const std::string& prefix, const IdMap& ids,
-                 const Table& table) {
+SeriesTarget seriesTarget(const std::string& prefix, std::uint32_t last, bool table,
+                          const std::vector<std::string>& inputs, const SeriesOptions& options) {
+    SeriesTarget target;
+    target.prefix = prefix;
+    target.last = last;
+    target.table = table;
+    target.inputs = inputs;
+    target.force = options.force;
+    target.command = options.command;
+    return target;
+}
+
+std::vector<std::string> writeSeries(const Series& series, const SeriesTarget& target,
+                                     const IdMap& ids, const Table& table) {
+    const std::string& prefix = target.prefix;
     OutputSet output;
     output.add(snapshotFile(prefix, 0), formatEdges(series.base, ids.idOf));
     for (std::uint32_t k = 1; k < series.files.size(); ++k) {
@@ -64,12 +78,24 @@ void writeSeries(const Series& series, const std::string& prefix, const IdMap& i
     }
     output.add(idsFile(prefix), tools::formatIdsMap(ids.labelOf));
     output.add(tableFile(prefix), table.tsv());
-    output.commit();
+    return output.commitSeries(target);
+}
+
+void printRemoved(const std::vector<std::string>& removed, std::ostream& out) {
+    if (removed.empty()) return;
+    constexpr std::size_t NAMED = 3;
+    out << "removed " << removed.size() << " files of an earlier series:";
+    for (std::size_t i = 0; i < removed.size() && i < NAMED; ++i) {
+        out << (i ? ", " : " ") << removed[i];
+    }
+    if (removed.size() > NAMED) out << " and " << removed.size() - NAMED << " more";
+    out << "\n";
 }
 
 void printSeriesWritten(const std::string& prefix, std::uint32_t last, std::ostream& out) {
     out << "wrote " << snapshotFile(prefix, 0) << " .. " << snapshotFile(prefix, last) << ", "
-        << idsFile(prefix) << ", " << tableFile(prefix) << "\n";
+        << idsFile(prefix) << ", " << tableFile(prefix) << ", " << common::manifestPath(prefix)
+        << "\n";
     out << "next: telvo " << snapshotFile(prefix, 0) << " " << last << " 0.7, then telvo-prep back "
         << prefix << " " << last << " 0.7\n";
 }

@@ -12,6 +12,7 @@
 #include "prep/changes.h"
 #include "prep/graph.h"
 #include "prep/output.h"
+#include "prep/prep.h"
 
 namespace telvo::prep {
 
@@ -38,9 +39,17 @@ Table snapshotTable(const std::vector<std::string>& ownColumns);
 void addSnapshotRow(Table& table, const Series& series, const std::string& prefix, std::uint32_t k,
                     const std::vector<std::string>& own);
 
-// The base file, the change files, PREFIX.ids (in telvo ids) and the table, all or none.
-void writeSeries(const Series& series, const std::string& prefix, const IdMap& ids,
-                 const Table& table);
+// The target of a verb that writes snapshots 0..last of prefix: its inputs and options.
+SeriesTarget seriesTarget(const std::string& prefix, std::uint32_t last, bool table,
+                          const std::vector<std::string>& inputs, const SeriesOptions& options);
+
+// The base file, the change files, PREFIX.ids (in telvo ids) and the table, all or none,
+// with the manifest. Returns the files of an earlier series that were removed.
+std::vector<std::string> writeSeries(const Series& series, const SeriesTarget& target,
+                                     const IdMap& ids, const Table& table);
+
+// The line that names the files of an earlier series a run removed, when there were any.
+void printRemoved(const std::vector<std::string>& removed, std::ostream& out);
 
 // The closing lines of a verb that wrote snapshots 0..last: what it wrote, what to run next.
 void printSeriesWritten(const std::string& prefix, std::uint32_t last, std::ostream& out);

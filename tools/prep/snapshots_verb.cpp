@@ -18,6 +18,8 @@ namespace telvo::prep {
 void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& err) {
     const auto last = static_cast<std::uint32_t>(o.inputs.size() - 1);
     checkPrefix(o.prefix, last);
+    const SeriesTarget target = seriesTarget(o.prefix, last, true, o.inputs, o.series);
+    staleFiles(target);  // refuses before anything is read
     std::vector<common::EdgeList> lists;
     lists.reserve(o.inputs.size());
     LabelTable labels;
@@ -112,7 +114,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     for (std::uint32_t k = 0; k <= last; ++k) {
         addSnapshotRow(table, series, o.prefix, k, {o.inputs[k]});
     }
-    writeSeries(series, o.prefix, ids, table);
+    const std::vector<std::string> removed = writeSeries(series, target, ids, table);
 
     std::uint64_t reversed = 0, repeated = 0, selfLoops = 0;
     for (const DistinctEdges& d : read) {
@@ -127,6 +129,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     out << "self-loops dropped = " << selfLoops << "\n";
     printCaps(o.caps, caps, out);
     out << table.aligned();
+    printRemoved(removed, out);
     printSeriesWritten(o.prefix, last, out);
 }
 

@@ -4,15 +4,20 @@
 #include <ostream>
 
 #include "common/ids_map.h"
+#include "common/series_manifest.h"
 #include "prep/changes.h"
 #include "prep/input.h"
 #include "prep/output.h"
 #include "prep/prep.h"
+#include "prep/series.h"
 
 namespace telvo::prep {
 
 void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& err) {
     checkPrefix(options.prefix, 1);
+    const SeriesTarget target =
+        seriesTarget(options.prefix, 1, false, {options.input}, options.series);
+    staleFiles(target);  // refuses before anything is read
     const common::EdgeList list = common::readEdgeList(options.input);
     noteInput(list, 2, err);
     LabelTable labels;
@@ -49,7 +54,7 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     files.add(base, formatEdges(edges, ids.idOf));
     files.add(snapshotFile(options.prefix, 1), "");
     files.add(idsFile(options.prefix), tools::formatIdsMap(ids.labelOf));
-    files.commit();
+    const std::vector<std::string> removed = files.commitSeries(target);
 
     out << options.input << ": " << list.edges.size() << " edge lines, " << list.commentLines
         << " comment lines\n";
@@ -60,8 +65,9 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     out << "repeated pairs dropped = " << read.repeated << " (an edge read before)\n";
     out << "self-loops dropped = " << read.selfLoops << "\n";
     printCaps(options.caps, caps, out);
+    printRemoved(removed, out);
     out << "wrote " << base << ", " << snapshotFile(options.prefix, 1) << " (empty), "
-        << idsFile(options.prefix) << "\n";
+        << idsFile(options.prefix) << ", " << common::manifestPath(options.prefix) << "\n";
     out << "next: telvo " << base << " 1 0.7, then telvo-prep back " << options.prefix
         << " 1 0.7\n";
 }

@@ -125,6 +125,8 @@ std::vector<Time> windowEnds(const TemporalOptions& o, const std::vector<Contact
 
 void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err) {
     checkPrefix(o.prefix, o.snapshots);
+    const SeriesTarget target = seriesTarget(o.prefix, o.snapshots, true, {o.input}, o.series);
+    staleFiles(target);  // refuses before anything is read
     Time ttl = std::numeric_limits<Time>::infinity();
     if (o.ttl) {
         const std::optional<Time> d = parseDuration(*o.ttl);
@@ -341,7 +343,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         const std::string until = std::isinf(ends[k]) ? "-" : formatTime(ends[k], *kind);
         addSnapshotRow(table, series, o.prefix, k, {until, std::to_string(windowContacts[k])});
     }
-    writeSeries(series, o.prefix, ids, table);
+    const std::vector<std::string> removed = writeSeries(series, target, ids, table);
 
     out << path << ": " << list.edges.size() << " contacts from "
         << formatTime(contacts.front().t, *kind) << " to " << formatTime(contacts.back().t, *kind)
@@ -362,6 +364,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
     }
     out << "nodes = " << nodes << "\n";
     out << table.aligned();
+    printRemoved(removed, out);
     printSeriesWritten(o.prefix, o.snapshots, out);
 }
 

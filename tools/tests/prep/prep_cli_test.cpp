@@ -5,13 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "common/series_manifest.h"
+#include "common/sha256.h"
 #include "replay.h"
 
 namespace telvo::prep::test {
@@ -44,18 +48,34 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << text;
     }
     std::string read(const std::string& name) { return slurp(dir / name); }
+    // A manifest for files written by hand, as telvo-prep would list them (missing ones
+    // are written empty first).
+    void writeManifest(const std::string& prefix, const std::vector<std::string>& names) {
+        common::Manifest manifest;
+        manifest.command = "by hand";
+        for (const std::string& name : names) {
+            if (!fs::exists(dir / name)) write(name, "");
+            manifest.files.push_back(common::manifestEntry(name, read(name)));
+        }
+        write(prefix + ".series", common::formatManifest(manifest));
+    }
 
-    Outcome run(const std::string& binary, const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && '" + binary + "' " + args +
-                                    " >.stdout 2>.stderr </dev/null";
+    // stdout: where standard output goes (read back when it is .stdout).
+    Outcome run(const std::string& binary, const std::string& args,
+                const std::string& stdout = ".stdout") {
+        const std::string command = "cd '" + dir.string() + "' && '" + binary + "' " + args + " >" +
+                                    stdout + " 2>.stderr </dev/null";
         const int raw = std::system(command.c_str());
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
         fs::remove(dir / ".stdout");
         fs::remove(dir / ".stderr");
         return o;
     }
-    Outcome prep(const std::string& args) { return run(TELVO_PREP_BINARY, args); }
+    Outcome prep(const std::string& args, const std::string& stdout = ".stdout") {
+        return run(TELVO_PREP_BINARY, args, stdout);
+    }
     Outcome telvo(const std::string& args) { return run(TELVO_BINARY, args); }
+    Outcome eval(const std::string& args) { return run(TELVO_EVAL_BINARY, args); }
 
     fs::path dir;
 };
@@ -155,7 +175,7 @@ TEST_P(StaticForms, OneCommandThenTelvoThenLabelsBack) {
                                  : std::string(f.text).rfind("#", 0) == 0 ? 3
                                                                           : 0) +
                   " comment lines\nnodes = 8\nedges = 13\n" + none(reversed, repeated, loops) +
-                  "wrote g_0.txt, g_1.txt (empty), g.ids\n"
+                  "wrote g_0.txt, g_1.txt (empty), g.ids, g.series\n"
                   "next: telvo g_0.txt 1 0.7, then telvo-prep back g 1 0.7\n");
     EXPECT_EQ(got.err, f.notes);
     // Matrix Market lists each edge with the larger id first.
@@ -238,7 +258,7 @@ TEST_F(PrepRun, TemporalWithExpiryAndNodeRemovals) {
               "2              1              1\n"
               "2         t_2.txt  2004-01-09T00:00:00Z  3         4      4      1              "
               "1              0              2\n"
-              "wrote t_0.txt .. t_2.txt, t.ids, t.snapshots.tsv\n"
+              "wrote t_0.txt .. t_2.txt, t.ids, t.snapshots.tsv, t.series\n"
               "next: telvo t_0.txt 2 0.7, then telvo-prep back t 2 0.7\n");
     const Outcome run = telvo("t_0.txt 2 0.7");
     EXPECT_EQ(run.status, 0);
@@ -387,6 +407,7 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
     write("short.txt", "a b 1\nb c\n");
     write("self.txt", "a a 1\n");
     write("twice.ids", "1\ta\n2\ta\n");
+    writeManifest("twice", {"twice_0.txt", "twice_1.txt", "twice.ids"});
     struct Case {
         const char* args;
         int status;
@@ -428,12 +449,18 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
         {"snapshots c.txt s", 2,
          "telvo-prep snapshots: expected at least two snapshots and PREFIX (for one graph use "
          "telvo-prep static)"},
-        {"back g 1 0.7", 1, "telvo-prep: g.ids: cannot open: No such file or directory"},
+        {"back g 1 0.7", 1,
+         "telvo-prep: g.series is missing, so the files of series g cannot be checked (a run "
+         "cut short, or a series telvo-prep did not write); run telvo-prep again to write the "
+         "series whole"},
         {"back g 1 0.7abc", 2,
          "telvo-prep back: THRESHOLD must be a number above -1 and below 100, as telvo takes "
          "it, not '0.7abc'"},
         {"back twice 1 0.7", 1, "telvo-prep: twice.ids:2: label 'a' already belongs to telvo id 1"},
         {"convert c.txt", 2, "telvo-prep: unknown verb 'convert'"},
+        {"temporal c.txt t --snapshots 2 --snapshots=3", 2,
+         "telvo-prep temporal: --snapshots is given twice"},
+        {"static c.txt g --force --force", 2, "telvo-prep static: --force is given twice"},
         {"", 2, "Usage: telvo-prep <verb> ..."},
         {"static c.txt sub/", 1,
          "telvo-prep: PREFIX 'sub/' names a folder; give a file name stem such as sub/graph"},
@@ -473,7 +500,9 @@ TEST_F(PrepRun, FailedRunKeepsEarlierFiles) {
 }
 
 TEST_F(PrepRun, BackKeepsLineNumbersAndRefusesUnknownIds) {
-    write("g.ids", "1\tx\n2\ty\n3\tz\n");
+    write("in.txt", "x y\ny z\n");
+    ASSERT_EQ(prep("static in.txt g").status, 0);
+    ASSERT_EQ(read("g.ids"), "1\tx\n2\ty\n3\tz\n");
     // 0.29 * 100 is just below 29 in double precision: telvo names the files _28.
     write("g_0_CID_TELVO_28.txt", "1 2 \n\n2 3 1 \n");
     write("g_1_CID_TELVO_28.txt", "\n");
@@ -494,6 +523,279 @@ TEST_F(PrepRun, BackKeepsLineNumbersAndRefusesUnknownIds) {
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err, "telvo-prep: g_1_CID_TELVO_28.txt:1: node id 4 is not in g.ids\n");
     EXPECT_FALSE(fs::exists(dir / "g_0_CID_TELVO_28.labels.txt"));
+}
+
+// ---- a series is one unit --------------------------------------------------------------------
+
+// A link planted where a run once put its temporary file made telvo-prep write through it,
+// outside the output folder, and then rename the link onto the base file.
+TEST_F(PrepRun, PlantedLinksAtTemporaryNamesAreNeverFollowed) {
+    fs::create_directories(dir / "o");
+    write("outside.txt", "keep\n");
+    for (const char* name : {"g_0.txt", "g_1.txt", "g.ids", "g.series"}) {
+        fs::create_symlink("../outside.txt",
+                           dir / "o" / (std::string(name) + ".telvo-prep-partial"));
+    }
+    write("in.txt", "a b\nb c\n");
+    const Outcome got = prep("static in.txt o/g");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(read("outside.txt"), "keep\n");
+    EXPECT_FALSE(fs::is_symlink(dir / "o/g_0.txt"));
+    EXPECT_EQ(read("o/g_0.txt"), "1 2\n2 3\n");
+    EXPECT_EQ(read("o/g.ids"), "1\ta\n2\tb\n3\tc\n");
+    for (const char* name : {"g_0.txt", "g_1.txt", "g.ids", "g.series"}) {
+        EXPECT_TRUE(fs::is_symlink(dir / "o" / (std::string(name) + ".telvo-prep-partial")));
+    }
+}
+
+// Two runs on one prefix at once: each writes its own temporary files and they commit one
+// after the other, so the folder ends as one whole series, either run's.
+TEST_F(PrepRun, TwoRunsOnOnePrefixLeaveOneWholeSeries) {
+    std::string a, b;
+    for (int i = 1; i <= 3000; ++i) {
+        a += "a" + std::to_string(i) + " a" + std::to_string(i + 1) + "\n";
+        b += std::to_string(i) + " " + std::to_string(i * 7 % 3001 + 1) + "\n";
+    }
+    write("a.txt", a);
+    write("b.txt", b);
+    ASSERT_EQ(prep("static a.txt alone_a").status, 0);
+    ASSERT_EQ(prep("static b.txt alone_b").status, 0);
+    for (int trial = 0; trial < 10; ++trial) {
+        const std::string p = TELVO_PREP_BINARY;
+        const std::string command = "cd '" + dir.string() + "' && ('" + p +
+                                    "' static a.txt o/g >/dev/null 2>&1 & '" + p +
+                                    "' static b.txt o/g >/dev/null 2>&1 & wait)";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string which = read("o/g_0.txt") == read("alone_a_0.txt") ? "a" : "b";
+        EXPECT_EQ(read("o/g_0.txt"), read("alone_" + which + "_0.txt")) << trial;
+        EXPECT_EQ(read("o/g.ids"), read("alone_" + which + ".ids")) << trial;
+        EXPECT_NO_THROW(common::checkSeries((dir / "o/g").string(), {})) << trial;
+        for (const auto& entry : fs::directory_iterator(dir / "o")) {
+            EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+// The manifest lists every file of the series with its size and SHA-256.
+TEST_F(PrepRun, ManifestListsEveryFileOfTheSeries) {
+    write("c.txt", "a b 1\nb c 2\nc a 3\n");
+    ASSERT_EQ(prep("temporal c.txt t --snapshots 1 --base-until 2").status, 0);
+    std::string expected =
+        "telvo-prep series 1\ncommand\ttelvo-prep temporal c.txt t "
+        "--snapshots 1 --base-until 2\n";
+    for (const char* name : {"t_0.txt", "t_1.txt", "t.ids", "t.snapshots.tsv"}) {
+        const std::string text = read(name);
+        expected += std::string("file\t") + name + "\t" + std::to_string(text.size()) + "\t" +
+                    common::sha256Hex(text) + "\n";
+    }
+    EXPECT_EQ(read("t.series"), expected + "end\t4\n");
+    ASSERT_EQ(read("t_1.txt"), "3 1\n");
+}
+
+// A kill during the renames left a new base file beside the old map and change files, and
+// every reader took the mix for a series. Two series of one prefix with the same node count,
+// then one file of the first put back among the second's, as a cut-short commit leaves it.
+TEST_F(PrepRun, AMixedFolderIsRefusedByEveryReaderThatChecks) {
+    write("g0.txt", "a b\nb c\nc a\nc d\n");
+    write("g1.txt", "a b\nb c\nc a\nc d\nd a\nd b\n");
+    write("h0.txt", "w x\nx y\ny w\ny z\n");
+    write("h1.txt", "w x\nx y\ny w\n");
+    ASSERT_EQ(prep("snapshots h0.txt h1.txt g").status, 0);
+    const std::string oldChange = read("g_1.txt");
+    const std::string oldIds = read("g.ids");
+    ASSERT_EQ(prep("snapshots g0.txt g1.txt g").status, 0);
+    ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
+    ASSERT_EQ(prep("back g 1 0.7").status, 0);
+    const std::string newChange = read("g_1.txt");
+
+    write("g_1.txt", oldChange);
+    Outcome got = prep("back g 1 0.7");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "telvo-prep: g.series: g_1.txt is not the file of this series (" +
+                           std::to_string(oldChange.size()) + " bytes where the manifest lists " +
+                           std::to_string(newChange.size()) +
+                           "): a mixed folder; run telvo-prep again to write the series whole\n");
+    got = eval("track g 1 0.7");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "telvo-eval track: g.series: g_1.txt is not the file of this series (" +
+                           std::to_string(oldChange.size()) + " bytes where the manifest lists " +
+                           std::to_string(newChange.size()) +
+                           "): a mixed folder; run telvo-prep again to write the series whole\n");
+    write("g_1.txt", newChange);
+
+    // The map of the other graph: the same size and node count, other labels.
+    write("g.ids", oldIds);
+    got = prep("back g 1 0.7");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err,
+              "telvo-prep: g.series: g.ids is not the file of this series (its SHA-256 is not "
+              "the one listed): a mixed folder; run telvo-prep again to write the series "
+              "whole\n");
+    got = eval("track g 1 0.7 --ids g.ids --out tr");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err,
+              "telvo-eval track: g.series: g.ids is not the file of this series (its SHA-256 is "
+              "not the one listed): a mixed folder; run telvo-prep again to write the series "
+              "whole\n");
+    EXPECT_EQ(prep("back g 2 0.7").err,
+              "telvo-prep: g.series: g_2.txt is no file of this series (left from another run?); "
+              "run telvo-prep again to write the series whole\n");
+}
+
+// A commit that stops half way (here the map cannot be renamed onto a folder of its name)
+// leaves the new manifest beside files that differ from it, never a folder that passes.
+TEST_F(PrepRun, ACommitStoppedHalfWayIsRefused) {
+    write("a.txt", "a b\nb c\n");
+    ASSERT_EQ(prep("static a.txt g").status, 0);
+    fs::remove(dir / "g.ids");
+    fs::create_directories(dir / "g.ids" / "blocker");
+    write("b.txt", "x y\ny z\n");
+    Outcome got = prep("static b.txt g");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err.substr(0, got.err.find(':', 12)), "telvo-prep: cannot write g.ids");
+    EXPECT_EQ(read("g_0.txt"), "1 2\n2 3\n");  // renamed before the map
+    got = prep("back g 1 0.7");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err,
+              "telvo-prep: g.series: g.ids is missing: the series is incomplete (a run cut short, "
+              "or a file removed); run telvo-prep again to write the series whole\n");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
+    }
+}
+
+// Runs whose outputs would replace one of their inputs, by the same name or another name of
+// the same file, are refused before anything is written.
+TEST_F(PrepRun, InputsAreNeverOutputs) {
+    write("s_0.txt", "a b\nb c\n");
+    write("s_1.txt", "a b\n");
+    write("net_0.txt", "1 2\n");
+    write("c_1.txt", "a b 1\nb c 2\n");
+    fs::create_hard_link(dir / "net_0.txt", dir / "other.txt");
+    fs::create_symlink("net_0.txt", dir / "link.txt");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"snapshots s_0.txt s_1.txt s",
+         "telvo-prep snapshots: s_0.txt is an input of this run and would be replaced by the "
+         "base file of series s; choose another PREFIX"},
+        {"snapshots g0.txt s_1.txt s_0.txt s",
+         "telvo-prep snapshots: s_0.txt is an input of this run and would be replaced by the "
+         "base file of series s; choose another PREFIX"},
+        {"static net_0.txt net",
+         "telvo-prep static: net_0.txt is an input of this run and would be replaced by the "
+         "base file of series net; choose another PREFIX"},
+        {"static other.txt net",
+         "telvo-prep static: net_0.txt is an input of this run and would be replaced by the "
+         "base file of series net; choose another PREFIX"},
+        {"static link.txt ./net",
+         "telvo-prep static: ./net_0.txt is an input of this run and would be replaced by the "
+         "base file of series ./net; choose another PREFIX"},
+        {"temporal c_1.txt c --snapshots 2",
+         "telvo-prep temporal: c_1.txt is an input of this run and would be replaced by change "
+         "file 1 of series c; choose another PREFIX"},
+    };
+    write("g0.txt", "a b\n");
+    for (const auto& c : cases) {
+        const Outcome got = prep(c.args);
+        EXPECT_EQ(got.status, 2) << c.args;
+        EXPECT_EQ(got.err, std::string(c.err) + "\n") << c.args;
+        EXPECT_EQ(got.out, "") << c.args;
+    }
+    EXPECT_EQ(read("s_0.txt"), "a b\nb c\n");
+    EXPECT_EQ(read("s_1.txt"), "a b\n");
+    EXPECT_EQ(read("net_0.txt"), "1 2\n");
+    EXPECT_EQ(read("c_1.txt"), "a b 1\nb c 2\n");
+    EXPECT_FALSE(fs::exists(dir / "s.ids"));
+
+    // back: a labelled file that is another name of a community file it reads.
+    write("in.txt", "a b\nb c\nc a\n");
+    ASSERT_EQ(prep("static in.txt g").status, 0);
+    ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
+    fs::create_directories(dir / "d");
+    fs::create_hard_link(dir / "g_1_CID_TELVO_70.txt", dir / "d/g_1_CID_TELVO_70.labels.txt");
+    const Outcome got = prep("back g 1 0.7 --out d");
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.err,
+              "telvo-prep back: d/g_1_CID_TELVO_70.labels.txt is an input of this run and would "
+              "be replaced by labelled communities; choose another PREFIX\n");
+    EXPECT_EQ(read("g_1_CID_TELVO_70.txt"), "1 2 3 \n");
+}
+
+// A run into a folder that holds an older, longer series removes that series' files of the
+// prefix which it does not write: later change files, telvo's community files of every
+// snapshot and their labelled copies, a table. Files of other names stay.
+TEST_F(PrepRun, FilesOfAnEarlierSeriesGo) {
+    write("c.txt", "a b 1\nb c 2\nc a 3\nc d 4\nd a 5\n");
+    ASSERT_EQ(prep("temporal c.txt g --snapshots 3 --base-until 2").status, 0);
+    ASSERT_EQ(telvo("g_0.txt 3 0.7").status, 0);
+    ASSERT_EQ(prep("back g 3 0.7").status, 0);
+    for (const char* other : {"g_2.txt.bak", "g_02.txt", "g2_5.txt", "gg_1.txt", "g_x.txt",
+                              "g_1_CID_TELVO_70.txt.tmp77"}) {
+        write(other, "mine\n");
+    }
+    write("in.txt", "a b\nb c\n");
+    const Outcome got = prep("static in.txt g");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_NE(got.out.find("\nremoved 11 files of an earlier series: g.snapshots.tsv, "
+                           "g_0_CID_TELVO_70.labels.txt, g_0_CID_TELVO_70.txt and 8 more\n"),
+              std::string::npos)
+        << got.out;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c.txt", "g.ids", "g.series", "g2_5.txt", "g_0.txt",
+                                               "g_02.txt", "g_1.txt", "g_1_CID_TELVO_70.txt.tmp77",
+                                               "g_2.txt.bak", "g_x.txt", "gg_1.txt", "in.txt"}));
+}
+
+// Files named like snapshots that no manifest lists may be the user's own (telvo-gen's
+// series, raw snapshots named like it): refused unless --force. An input among them is
+// never removed.
+TEST_F(PrepRun, FilesNoManifestListsNeedForce) {
+    write("g_0.txt", "1 2\n");
+    write("g_1.txt", "1 3\n");
+    write("g_2.txt", "2 3\n");
+    write("in.txt", "a b\nb c\n");
+    Outcome got = prep("static in.txt g");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err,
+              "telvo-prep: g_0.txt and 2 more files are named like snapshots of series g but are "
+              "not listed in g.series (telvo-prep did not write them); --force replaces or "
+              "removes them, or choose another PREFIX\n");
+    EXPECT_EQ(read("g_2.txt"), "2 3\n");
+    EXPECT_FALSE(fs::exists(dir / "g.ids"));
+    got = prep("static in.txt g --force");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_NE(got.out.find("\nremoved 1 files of an earlier series: g_2.txt\n"), std::string::npos)
+        << got.out;
+    EXPECT_FALSE(fs::exists(dir / "g_2.txt"));
+
+    write("s0.txt", "a b\nb c\n");
+    write("s1.txt", "a b\n");
+    write("s2.txt", "b c\n");
+    ASSERT_EQ(prep("snapshots s0.txt s1.txt s2.txt s").status, 0);
+    got = prep("static s_2.txt s --force");
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.err,
+              "telvo-prep static: s_2.txt is an input of this run and would be removed as a file "
+              "of an earlier series s; choose another PREFIX\n");
+    EXPECT_TRUE(fs::exists(dir / "s_2.txt"));
+}
+
+TEST_F(PrepRun, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    write("in.txt", "a b\nb c\n");
+    for (const char* args : {"static in.txt g", "static --help", "--help", "back g 1 0.7"}) {
+        if (std::string(args).rfind("back", 0) == 0) ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
+        const Outcome got = prep(args, "/dev/full");
+        EXPECT_EQ(got.status, 1) << args;
+        EXPECT_EQ(got.err,
+                  "telvo-prep: cannot write the standard output: No space left on device\n")
+            << args;
+    }
 }
 
 }  // namespace

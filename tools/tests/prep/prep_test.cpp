@@ -14,6 +14,8 @@
 
 #include "common/edge_list.h"
 #include "common/ids_map.h"
+#include "common/series_manifest.h"
+#include "common/sha256.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
 #include "prep/output.h"
@@ -191,6 +193,84 @@ TEST(LabelMap, WrittenAndReadBack) {
     EXPECT_EQ(*map.find(3), "9754F952C935FB3D");
     EXPECT_EQ(map.find(0), nullptr);
     EXPECT_EQ(map.find(4), nullptr);
+}
+
+// ---- the manifest of a series ------------------------------------------------------------
+
+// FIPS 180-4's examples, and lengths around the block and padding boundaries (55 bytes fill
+// one block with the length, 56 need a second) as sha256sum gives them.
+TEST(Manifest, Sha256AsSha256sumPrintsIt) {
+    const struct {
+        std::string text;
+        const char* hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(55, 'x'), "d5e285683cd4efc02d021a5c62014694958901005d6f71e89e0989fac77e4072"},
+        {std::string(56, 'x'), "04c26261370ee7541549d16dee320c723e3fd14671e66a099afe0a377c16888e"},
+        {std::string(63, 'x'), "75220b47218278e656f2013bb8f0c455a25eaf01e86c64924e9d48d89776d6f2"},
+        {std::string(64, 'x'), "7ce100971f64e7001e8fe5a51973ecdfe1ced42befe7ee8d5fd6219506b5393c"},
+        {std::string(65, 'x'), "9537c5fdf120482f7d58d25e9ed583f52c02b4e304ea814db1633ad565aed7e9"},
+        {std::string(119, 'x'), "000b48d4edf0fa7bee3c6236ecd2785baa5db4eeb8bb54341b029e0d9fa5fb0c"},
+        {std::string(120, 'x'), "13f05a0b594787f5ecd315edc96141bd3243203d1b7d4f0836f37308b276ba98"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(common::sha256Hex(c.text), c.hex) << c.text.size();
+}
+
+TEST(Manifest, WrittenAndReadBack) {
+    common::Manifest m;
+    m.command = "telvo-prep static 'my file.txt' g";
+    m.files = {common::manifestEntry("g_0.txt", "1 2\n"), common::manifestEntry("g.ids", "")};
+    const std::string text = common::formatManifest(m);
+    EXPECT_EQ(text,
+              "telvo-prep series 1\ncommand\ttelvo-prep static 'my file.txt' g\n"
+              "file\tg_0.txt\t4\t" +
+                  common::sha256Hex("1 2\n") +
+                  "\nfile\tg.ids\t0\t"
+                  "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\nend\t2\n");
+    const common::Manifest back = common::parseManifest(text, "g.series");
+    EXPECT_EQ(back.command, m.command);
+    ASSERT_EQ(back.files.size(), 2u);
+    EXPECT_EQ(back.files[0].name, "g_0.txt");
+    EXPECT_EQ(back.files[0].bytes, 4u);
+    EXPECT_EQ(back.files[1].sha256, m.files[1].sha256);
+}
+
+// A manifest cut short or not telvo-prep's is refused, never taken as an empty series.
+TEST(Manifest, DamagedManifestsAreRefused) {
+    const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    const std::string good =
+        "telvo-prep series 1\ncommand\tx\nfile\tg_0.txt\t0\t" + empty + "\nend\t1\n";
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"", "g.series:0: the manifest is cut short (no end line)"},
+        {good.substr(0, good.size() - 6), "g.series:3: the manifest is cut short (no end line)"},
+        {good.substr(0, good.size() - 1), "g.series:4: the manifest is cut short"},
+        {"telvo-prep series 2\n",
+         "g.series:1: not a manifest of telvo-prep (expected "
+         "'telvo-prep series 1')"},
+        {"telvo-prep series 1\ncommand\tx\nfile\tg_0.txt\t0\t" + empty + "\nend\t2\n",
+         "g.series:4: expected command, file or end lines as telvo-prep writes them"},
+        {"telvo-prep series 1\ncommand\tx\nfile\tg_0.txt\t1x\t" + empty + "\nend\t1\n",
+         "g.series:3: '1x' is no file size"},
+        {"telvo-prep series 1\ncommand\tx\nfile\tg_0.txt\t0\tabc\nend\t1\n",
+         "g.series:3: expected command, file or end lines as telvo-prep writes them"},
+        {good + "x\n", "g.series:5: text after the end line"},
+    };
+    for (const auto& c : cases) {
+        try {
+            common::parseManifest(c.text, "g.series");
+            ADD_FAILURE() << c.text;
+        } catch (const common::InputError& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.text;
+        }
+    }
 }
 
 // ---- times ----------------------------------------------------------------------------------
