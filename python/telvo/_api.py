@@ -78,6 +78,7 @@ def _collect(work, count, threshold_text, label_of, nodes):
     """The series of the run in work: telvo's console output in telvo.log, the labelled
     community files telvo-prep back wrote, and the node set of every snapshot (the caller's
     own where given, else the nodes with a link in telvo-prep's files)."""
+    _files.check_series(work.path, PREFIX)  # telvo-prep's files only as it wrote them
     log = _files.TelvoLog(work.read("telvo.log"))
     ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
 

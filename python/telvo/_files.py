@@ -1,5 +1,7 @@
 """Readers of the files and console output the tools write, in the forms the README gives."""
 
+import hashlib
+import os
 import re
 
 _INTEGER = re.compile(r"-?\d+\Z")
@@ -141,3 +143,35 @@ def snapshot_nodes(base, changes):
                 links.get(v, set()).discard(-u)
         result.append(present())
     return result
+
+
+def check_series(folder, prefix):
+    """Checks the files of the series ``prefix`` in ``folder`` against telvo-prep's manifest
+    ``prefix.series`` (each file's size and SHA-256); returns the listed names. Raises
+    ValueError with one line naming the first file that is missing or differs, and a manifest
+    that is missing or not one telvo-prep writes."""
+    path = os.path.join(folder, f"{prefix}.series")
+    again = "; run telvo-prep again to write the series whole"
+    try:
+        with open(path, "rb") as f:
+            lines = f.read().decode("utf-8", errors="replace").split("\n")
+    except FileNotFoundError:
+        raise ValueError(f"{prefix}.series is missing, so the files of series {prefix} cannot "
+                         f"be checked{again}") from None
+    if lines[0] != "telvo-prep series 1" or lines[-1] != "":
+        raise ValueError(f"{prefix}.series is no manifest telvo-prep writes")
+    files = [line.split("\t") for line in lines[2:-2]]
+    if (not lines[1].startswith("command\t") or lines[-2] != f"end\t{len(files)}"
+            or any(len(f) != 4 or f[0] != "file" for f in files)):
+        raise ValueError(f"{prefix}.series is no manifest telvo-prep writes")
+    for _, name, size, digest in files:
+        try:
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            raise ValueError(f"{prefix}.series: {name} is missing: the series is "
+                             f"incomplete{again}") from None
+        if str(len(data)) != size or hashlib.sha256(data).hexdigest() != digest:
+            raise ValueError(f"{prefix}.series: {name} is not the file of this series: a "
+                             f"mixed folder{again}")
+    return [name for _, name, _, _ in files]

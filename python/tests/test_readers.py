@@ -4,6 +4,7 @@ tool, and Cover's figures and file."""
 
 import datetime
 import doctest
+import hashlib
 import unittest
 
 import support  # noqa: F401  (puts the package on the path)
@@ -184,6 +185,39 @@ class PrepFiles(unittest.TestCase):
                          [{"snapshot": 0, "until": "2004-03-15T00:00:00Z", "nodes": 5},
                           {"snapshot": 1, "until": "-", "nodes": 6.5},
                           {"snapshot": 2, "until": None, "nodes": 7}])
+
+
+class SeriesManifest(support.ScratchCase):
+    """telvo-prep's graph.series: a folder is read only when its files are the ones listed."""
+
+    def series(self):
+        files = {"graph_0.txt": b"1 2\n2 3\n", "graph_1.txt": b"", "graph.ids": b"1\ta\n"}
+        lines = ["telvo-prep series 1", "command\ttelvo-prep static input.txt graph"]
+        for name, data in files.items():
+            (self.dir / name).write_bytes(data)
+            lines.append(f"file\t{name}\t{len(data)}\t{hashlib.sha256(data).hexdigest()}")
+        (self.dir / "graph.series").write_text("\n".join(lines + ["end\t3", ""]))
+
+    def test_a_whole_series_passes_and_a_mixed_or_cut_one_is_refused(self):
+        self.series()
+        self.assertEqual(_files.check_series(self.dir, "graph"),
+                         ["graph_0.txt", "graph_1.txt", "graph.ids"])
+        again = "; run telvo-prep again to write the series whole"
+        (self.dir / "graph.ids").write_text("1\tb\n")
+        with self.assertRaisesRegex(ValueError, "^graph.series: graph.ids is not the file of "
+                                                f"this series: a mixed folder{again}$"):
+            _files.check_series(self.dir, "graph")
+        (self.dir / "graph.ids").unlink()
+        with self.assertRaisesRegex(ValueError, "^graph.series: graph.ids is missing: the series "
+                                                f"is incomplete{again}$"):
+            _files.check_series(self.dir, "graph")
+        text = (self.dir / "graph.series").read_text()
+        (self.dir / "graph.series").write_text(text[:-len("end\t3\n")])
+        with self.assertRaisesRegex(ValueError, "^graph.series is no manifest telvo-prep writes$"):
+            _files.check_series(self.dir, "graph")
+        (self.dir / "graph.series").unlink()
+        with self.assertRaisesRegex(ValueError, "^graph.series is missing"):
+            _files.check_series(self.dir, "graph")
 
 
 class CoverFigures(support.ScratchCase):

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/cover.h"
+#include "common/series_manifest.h"
 
 namespace telvo::eval {
 
@@ -20,6 +21,8 @@ RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double t
     for (std::uint32_t i = 1; i <= changeFiles; ++i) {
         files.snapshots.push_back(changeFileName(changes, i));
     }
+    // A series telvo-prep wrote is taken only whole: every file as its manifest lists it.
+    common::checkSeriesOfBase(base, files.snapshots);
     std::map<std::string, std::size_t> owner;
     for (std::size_t t = 0; t < files.snapshots.size(); ++t) {
         const std::string name = communityFileName(files.snapshots[t], threshold);

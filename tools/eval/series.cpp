@@ -12,6 +12,7 @@
 
 #include "common/cover.h"
 #include "common/ids_map.h"
+#include "common/series_manifest.h"
 #include "run_files.h"
 #include "score.h"
 #include "svg.h"
@@ -150,7 +151,10 @@ void track(const TrackOptions& options, std::ostream& out) {
     const RunArguments& run = options.run;
     const RunFiles files = runFiles(run.prefix, run.changeFiles, run.threshold);
     tools::IdsMap idsMap;
-    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
+    if (!options.idsPath.empty()) {
+        common::checkSeriesOfMap(options.idsPath);  // telvo-prep's map only with its series
+        idsMap = tools::readIdsMap(options.idsPath);
+    }
     const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
     LogLines log;
     if (!options.logPath.empty()) log = readLog(options.logPath);
