@@ -1,11 +1,13 @@
-// The edge lists researchers hold, read as their authors meant them: comment lines, any mix
-// of blanks, tabs and commas between fields, node labels of any form (kept exactly as
-// written), and extra columns (weights, times, networkx's "{}" data). Shared by the companion
-// tools; knows nothing about telvo's limits.
+// The edge lists researchers hold, read as their authors meant them: comment lines, fields
+// separated by tabs, by commas (CSV with its quoting), by blanks or by any mix of them,
+// node labels of any form (kept exactly as written, blanks inside a label included where the
+// form allows them), a column header, and extra columns (weights, times, networkx's "{}"
+// data). Shared by the companion tools; knows nothing about telvo's limits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,8 +17,26 @@
 
 namespace telvo::common {
 
+// How the fields of a line are separated.
+enum class Delimiter : std::uint8_t {
+    Auto,   // decided from the file: Tab, Comma, else Space or Mixed
+    Tab,    // tabs only; blanks at a field's ends are taken off, blanks inside stay
+    Comma,  // CSV: commas, with "..." quoting ("" inside is one quote)
+    Space,  // runs of blanks and tabs; a comma belongs to the label
+    Mixed,  // runs of blanks, tabs and commas alike
+};
+
+// Whether the first line of data is a column header.
+enum class HeaderRule : std::uint8_t { Auto, Yes, No };
+
+struct ReadOptions {
+    std::size_t column = 0;  // a field (3 or more) whose text goes to EdgeLine::column
+    Delimiter delimiter = Delimiter::Auto;
+    HeaderRule header = HeaderRule::Auto;
+};
+
 // One edge line: its two labels and, when a column was asked for, that column's text (empty
-// when the line has fewer fields). The views point into *EdgeList::text.
+// when the line has fewer fields). The views point into *EdgeList::text or *EdgeList::owned.
 struct EdgeLine {
     std::string_view u;
     std::string_view v;
@@ -25,21 +45,32 @@ struct EdgeLine {
     std::uint32_t fields = 0;  // fields on the line
 };
 
+// How many lines with extra columns an EdgeList names.
+constexpr std::size_t EXTRA_LINES_NAMED = 3;
+
 struct EdgeList {
     std::string path;
-    // The whole file; every view above points into it. Held apart so that moving the list
-    // (short texts live inside a string object) keeps the views valid.
+    // The whole file; every view above points into it or into owned. Held apart so that
+    // moving the list (short texts live inside a string object) keeps the views valid.
     std::shared_ptr<const std::string> text;
+    std::shared_ptr<std::deque<std::string>> owned;  // quoted labels with "" turned into "
     std::vector<EdgeLine> edges;
-    std::uint64_t commentLines = 0;  // lines starting with '#' or '%' (after blanks)
+    Delimiter delimiter = Delimiter::Space;  // the form the lines were split in
+    bool mixedGuessed = false;               // Auto took the Mixed form for data that holds commas
+    std::uint64_t commentLines = 0;          // lines starting with '#' or '%' (after blanks)
     std::uint64_t blankLines = 0;
     std::uint64_t loneLabels = 0;  // lines holding a single field: no edge
     std::uint64_t firstLoneLabelLine = 0;
     std::uint64_t extraColumns = 0;  // edge lines with fields beyond the ones read
     std::uint64_t firstExtraColumnLine = 0;
-    std::uint64_t headerLine = 0;  // line read as a column header and left out; 0 = none
-    std::string header;            // that line's text
-    std::uint64_t sizeLine = 0;    // a Matrix Market size line, left out; 0 = none
+    std::vector<std::uint64_t> extraColumnLines;  // the first EXTRA_LINES_NAMED of them
+    std::vector<std::string> firstExtraFields;    // every field of the first of them
+    std::uint64_t headerLine = 0;      // line read as a column header and left out; 0 = none
+    std::string header;                // that line's text
+    std::string headerWhy;             // why: "usual column names", ...
+    std::uint64_t keptHeaderLine = 0;  // a first line that looked like a header, read as an edge
+    std::string keptHeaderWhy;
+    std::uint64_t sizeLine = 0;  // a Matrix Market size line, left out; 0 = none
 };
 
 // True for labels written as a decimal integer: an optional '-', then digits only.
@@ -48,20 +79,28 @@ bool isIntegerLabel(std::string_view label);
 // Orders integer labels by value (any length), ties (leading zeros) by their text.
 bool integerLabelLess(std::string_view a, std::string_view b);
 
-// Splits one line into fields the way readEdgeList does: runs of blanks, tabs, commas and
-// carriage returns separate them.
+// Splits one line into fields the Mixed way: runs of blanks, tabs, commas and carriage
+// returns separate them.
 void splitFields(std::string_view line, std::vector<std::string_view>& fields);
 
-// Reads an edge list. The first two fields of a line are the labels; column, when not 0, is
-// the 1-based field number (3 or more) whose text goes to EdgeLine::column. Fields beyond
-// the ones read are counted as extra columns. A first edge line whose labels are not
-// integers while every other line's are is a column header ("source,target") and is left
-// out; so is the size line after a "%%MatrixMarket" banner. Throws InputError when the file
-// cannot be read.
+// Reads an edge list. The first two fields of a line are the labels; options.column, when
+// not 0, is the 1-based field number (3 or more) whose text goes to EdgeLine::column. Fields
+// beyond the ones read are counted as extra columns. With HeaderRule::Auto the first line of
+// data is a column header, left out, when its labels are usual column names ("source",
+// "target", ...) that stand nowhere else in the file, when they are words while every other
+// line's labels are integers, or when a later field of it is a word where every other line
+// holds a number (or a date); the size line after a "%%MatrixMarket" banner is left out too.
+// Throws InputError when the file cannot be read, holds a NUL byte or is mostly no text, or
+// when a line of a CSV file has an open quote, an empty label or a label holding a tab.
 EdgeList readEdgeList(const std::string& path, std::size_t column = 0);
+EdgeList readEdgeList(const std::string& path, const ReadOptions& options);
 
 // The same on text already in memory (path names it in messages).
 EdgeList parseEdgeList(std::string path, std::string text, std::size_t column = 0);
+EdgeList parseEdgeList(std::string path, std::string text, const ReadOptions& options);
+
+// What the form splits at, for messages: "tabs", "commas (CSV)", "blanks", ...
+const char* delimiterName(Delimiter delimiter);
 
 // The whole content of a file; throws InputError naming the file when it cannot be read.
 std::string readWholeFile(const std::string& path);

@@ -32,6 +32,17 @@ const char* const OVERVIEW =
     "  telvo-prep back PREFIX K THRESHOLD [--out DIR] community files in the original labels\n"
     "`telvo-prep <verb> --help` describes a verb and its options.\n";
 
+const char* const READ_HELP =
+    "  --delimiter tab|comma|space|auto\n"
+    "                   how fields are separated: tabs only, CSV (with \"...\" quoting),\n"
+    "                   blanks and tabs; auto (the default) takes tabs when every line holds\n"
+    "                   one, CSV when every line holds commas in one count or quotes, else\n"
+    "                   blanks, tabs and commas alike\n"
+    "  --header yes|no|auto\n"
+    "                   whether the first line names the columns; auto (the default) takes\n"
+    "                   it for a header by the usual names (source, target, ...) or by its\n"
+    "                   shape (words above numbers)\n";
+
 const char* const CAPS_HELP =
     "  --max-degree D   drop the links that would take a node above D neighbours (1..2500)\n"
     "  --max-nodes N    keep only the N nodes with the most links (1..63732)\n"
@@ -52,7 +63,7 @@ std::string usageOf(const std::string& verb) {
                    "an empty PREFIX_1.txt and PREFIX.ids (telvo id, label). Then:\n"
                    "  telvo PREFIX_0.txt 1 0.7\n"
                    "Options:\n") +
-               CAPS_HELP;
+               READ_HELP + CAPS_HELP;
     }
     if (verb == "temporal") {
         return std::string(
@@ -74,7 +85,7 @@ std::string usageOf(const std::string& verb) {
                    "  --remove-isolated  with --ttl: a node left without edges is removed (-u 0)\n"
                    "  --until T          contacts after T are left out\n"
                    "  --time-column C    the field that holds the time (default 3)\n") +
-               CAPS_HELP;
+               READ_HELP + CAPS_HELP;
     }
     if (verb == "snapshots") {
         return std::string(
@@ -86,7 +97,7 @@ std::string usageOf(const std::string& verb) {
                    "and\n"
                    "node removals; with PREFIX.ids and PREFIX.snapshots.tsv.\n"
                    "Options:\n") +
-               CAPS_HELP;
+               READ_HELP + CAPS_HELP;
     }
     return "Usage: telvo-prep back PREFIX K THRESHOLD [--out DIR]\n"
            "Rewrites the community files of `telvo PREFIX_0.txt K THRESHOLD` with the labels of\n"
@@ -108,8 +119,8 @@ struct Parsed {
 // Options that take a value; the others are flags.
 bool takesValue(const std::string& name) {
     static const char* const withValue[] = {
-        "--snapshots", "--base-until",  "--base-share", "--by",        "--ttl",
-        "--until",     "--time-column", "--max-degree", "--max-nodes", "--out"};
+        "--snapshots",   "--base-until", "--base-share", "--by",  "--ttl",       "--until",
+        "--time-column", "--max-degree", "--max-nodes",  "--out", "--delimiter", "--header"};
     for (const char* w : withValue) {
         if (name == w) return true;
     }
@@ -194,6 +205,28 @@ void expectPositional(const Parsed& p, std::size_t n, const char* names) {
 
 SeriesOptions seriesOptions(const Parsed& p, const std::string& command) {
     SeriesOptions s;
+    if (const auto d = option(p, "--delimiter")) {
+        const std::pair<const char*, telvo::common::Delimiter> forms[] = {
+            {"tab", telvo::common::Delimiter::Tab},
+            {"comma", telvo::common::Delimiter::Comma},
+            {"space", telvo::common::Delimiter::Space},
+            {"auto", telvo::common::Delimiter::Auto}};
+        bool known = false;
+        for (const auto& [name, form] : forms) {
+            if (*d == name) {
+                s.read.delimiter = form;
+                known = true;
+            }
+        }
+        if (!known) throw Usage{"--delimiter must be tab, comma, space or auto, not '" + *d + "'"};
+    }
+    if (const auto h = option(p, "--header")) {
+        if (*h != "yes" && *h != "no" && *h != "auto")
+            throw Usage{"--header must be yes, no or auto, not '" + *h + "'"};
+        s.read.header = *h == "yes"  ? telvo::common::HeaderRule::Yes
+                        : *h == "no" ? telvo::common::HeaderRule::No
+                                     : telvo::common::HeaderRule::Auto;
+    }
     s.force = option(p, "--force").has_value();
     s.command = command;
     return s;
@@ -222,7 +255,8 @@ std::string commandLine(const std::vector<std::string>& words) {
 
 int runVerb(const std::string& verb, const std::vector<std::string>& args,
             const std::string& command) {
-    const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force"};
+    const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force",
+                                                  "--delimiter", "--header"};
     if (verb == "static") {
         const Parsed p = parse(args, capsOptions);
         if (p.help) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/edge_list.h"
+
 namespace telvo::prep {
 
 // Caps that keep a graph within telvo's limits instead of refusing it; 0 = no cap.
@@ -20,8 +22,9 @@ struct Caps {
 
 // What the verbs that write a series share.
 struct SeriesOptions {
-    bool force = false;   // replace or remove files named like snapshots that no manifest lists
-    std::string command;  // the command line, kept in the manifest
+    common::ReadOptions read;  // --delimiter, --header (the time column is the verb's)
+    bool force = false;        // replace or remove files named like snapshots no manifest lists
+    std::string command;       // the command line, kept in the manifest
 };
 
 struct StaticOptions {

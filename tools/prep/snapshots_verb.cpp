@@ -25,7 +25,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     LabelTable labels;
     std::vector<DistinctEdges> read;
     for (const std::string& input : o.inputs) {
-        lists.push_back(common::readEdgeList(input));
+        lists.push_back(common::readEdgeList(input, o.series.read));
         noteInput(lists.back(), 2, err);
         read.push_back(distinctEdges(lists.back(), labels));
     }

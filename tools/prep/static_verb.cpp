@@ -18,7 +18,7 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     const SeriesTarget target =
         seriesTarget(options.prefix, 1, false, {options.input}, options.series);
     staleFiles(target);  // refuses before anything is read
-    const common::EdgeList list = common::readEdgeList(options.input);
+    const common::EdgeList list = common::readEdgeList(options.input, options.series.read);
     noteInput(list, 2, err);
     LabelTable labels;
     DistinctEdges read = distinctEdges(list, labels);

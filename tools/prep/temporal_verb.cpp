@@ -139,16 +139,10 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
     }
     const bool expires = o.ttl.has_value();
 
-    common::EdgeList list = common::readEdgeList(o.input, o.timeColumn);
+    common::ReadOptions read = o.series.read;
+    read.column = o.timeColumn;
+    const common::EdgeList list = common::readEdgeList(o.input, read);
     const std::string& path = list.path;
-    // A first line whose time is a word while the others hold times names the columns.
-    if (list.headerLine == 0 && list.edges.size() >= 2 && !timeKindOf(list.edges[0].column) &&
-        timeKindOf(list.edges[1].column)) {
-        list.headerLine = list.edges[0].line;
-        list.header = std::string(list.edges[0].u) + " " + std::string(list.edges[0].v) + " " +
-                      std::string(list.edges[0].column);
-        list.edges.erase(list.edges.begin());
-    }
     noteInput(list, o.timeColumn, err);
     if (list.edges.empty()) throw Failure(path + ": no contacts (lines \"u v t\")");
 

@@ -120,21 +120,24 @@ const StaticForm STATIC_FORMS[] = {
      "0 1 {}\n0 2 {}\n0 3 {}\n1 2 {}\n1 3 {}\n2 3 {}\n3 4 {}\n4 5 {}\n4 6 {}\n4 7 {}\n5 6 {}\n"
      "5 7 {}\n6 7 {}\n",
      ZERO_BASED_IDS, "0 0 0",
-     "telvo-prep: note: in.txt: 13 lines have more than 2 fields (the first: line 1); the extra "
-     "columns (weights, times, data) are ignored\n"},
+     "telvo-prep: note: in.txt: 13 lines have more than 2 fields (split at blanks; lines 1, 2, 3 "
+     "and 10 more); fields 1 and 2 are taken as the labels, the rest is ignored (weights, times, "
+     "data): line 1 gives '0' '1' and ignores '{}'\n"},
     {"NetworkxWeighted",
      "0 1 1.0\n0 2 0.5\n0 3 2\n1 2 1\n1 3 1\n2 3 1\n3 4 0.1\n4 5 1\n4 6 1\n4 7 1\n5 6 1\n"
      "5 7 1\n6 7 1\n",
      ZERO_BASED_IDS, "0 0 0",
-     "telvo-prep: note: in.txt: 13 lines have more than 2 fields (the first: line 1); the extra "
-     "columns (weights, times, data) are ignored\n"},
+     "telvo-prep: note: in.txt: 13 lines have more than 2 fields (split at blanks; lines 1, 2, 3 "
+     "and 10 more); fields 1 and 2 are taken as the labels, the rest is ignored (weights, times, "
+     "data): line 1 gives '0' '1' and ignores '1.0'\n"},
     {"ContactListReadStatically",
      "0 1 1700000000\n0 2 1700000001\n0 3 1700000002\n1 2 1700000003\n1 3 1700000004\n"
      "2 3 1700000005\n3 4 1700000006\n4 5 1700000007\n4 6 1700000008\n4 7 1700000009\n"
      "5 6 1700000010\n5 7 1700000011\n6 7 1700000012\n0 1 1700000013\n",
      ZERO_BASED_IDS, "0 1 0",
-     "telvo-prep: note: in.txt: 14 lines have more than 2 fields (the first: line 1); the extra "
-     "columns (weights, times, data) are ignored\n"},
+     "telvo-prep: note: in.txt: 14 lines have more than 2 fields (split at blanks; lines 1, 2, 3 "
+     "and 11 more); fields 1 and 2 are taken as the labels, the rest is ignored (weights, times, "
+     "data): line 1 gives '0' '1' and ignores '1700000000'\n"},
     {"CsvWordsLoopsAndRepeats",
      "a,b\na,c\na,d\nb,c\nb,d\nc,d\nd,e\ne,f\ne,g\ne,h\nf,g\nf,h\ng,h\nh,h\nb,a\na,b\n", WORD_IDS,
      "1 1 1", ""},
@@ -150,12 +153,41 @@ const StaticForm STATIC_FORMS[] = {
      "1\t900000000000000000001\n2\t900000000000000000002\n3\t900000000000000000003\n"
      "4\t900000000000000000004\n5\t900000000000000000005\n6\t900000000000000000006\n"
      "7\t900000000000000000007\n8\t900000000000000000008\n",
-     "0 0 0", "telvo-prep: note: in.txt:1: read as a column header and left out: source,target\n"},
+     "0 0 0",
+     "telvo-prep: note: in.txt:1: read as a column header and left out (usual column names; "
+     "--header no reads it as an edge): source,target\n"},
     {"MatrixMarketOneBased",
      "%%MatrixMarket matrix coordinate pattern symmetric\n% two K4\n8 8 13\n"
      "2 1\n3 1\n4 1\n3 2\n4 2\n4 3\n5 4\n6 5\n7 5\n8 5\n7 6\n8 6\n8 7\n",
      "1\t1\n2\t2\n3\t3\n4\t4\n5\t5\n6\t6\n7\t7\n8\t8\n", "0 0 0",
      "telvo-prep: note: in.txt:3: the Matrix Market size line is left out\n"},
+    // Author names, a blank and a comma in each: split at the tabs only. back keeps a
+    // blank inside its label by separating the members with tabs.
+    {"TabSeparatedAuthorNames",
+     "A, Ann\tB, Bo\nA, Ann\tC, Cy\nA, Ann\tD, Di\nB, Bo\tC, Cy\nB, Bo\tD, Di\nC, Cy\tD, Di\n"
+     "D, Di\tE, Ed\nE, Ed\tF, Flo\nE, Ed\tG, Gus\nE, Ed\tH, Hal\nF, Flo\tG, Gus\n"
+     "F, Flo\tH, Hal\nG, Gus\tH, Hal\n",
+     "1\tA, Ann\n2\tB, Bo\n3\tC, Cy\n4\tD, Di\n5\tE, Ed\n6\tF, Flo\n7\tG, Gus\n8\tH, Hal\n",
+     "0 0 0", ""},
+    // Book titles holding commas, quoted as CSV writers quote them.
+    {"CsvQuotedTitles",
+     "\"A, The\",\"B, The\"\n\"A, The\",C\n\"A, The\",D\n\"B, The\",C\n\"B, The\",D\nC,D\nD,E\n"
+     "E,\"F \"\"Real\"\"\"\nE,G\nE,H\n\"F \"\"Real\"\"\",G\n\"F \"\"Real\"\"\",H\nG,H\n",
+     "1\tA, The\n2\tB, The\n3\tC\n4\tD\n5\tE\n6\tF \"Real\"\n7\tG\n8\tH\n", "0 0 0", ""},
+    // networkx.write_edgelist(G, delimiter="\t"): its data dicts hold blanks.
+    {"NetworkxTabDelimiter",
+     "0\t1\t{}\n0\t2\t{}\n0\t3\t{}\n1\t2\t{}\n1\t3\t{}\n2\t3\t{}\n3\t4\t{'weight': 2}\n"
+     "4\t5\t{}\n4\t6\t{}\n4\t7\t{}\n5\t6\t{}\n5\t7\t{}\n6\t7\t{}\n",
+     ZERO_BASED_IDS, "0 0 0",
+     "telvo-prep: note: in.txt: 13 lines have more than 2 fields (split at tabs; lines 1, 2, 3 "
+     "and 10 more); fields 1 and 2 are taken as the labels, the rest is ignored (weights, times, "
+     "data): line 1 gives '0' '1' and ignores '{}'\n"},
+    // A header above word labels once became an edge.
+    {"CsvHeaderAboveWordLabels",
+     "source,target\na,b\na,c\na,d\nb,c\nb,d\nc,d\nd,e\ne,f\ne,g\ne,h\nf,g\nf,h\ng,h\n", WORD_IDS,
+     "0 0 0",
+     "telvo-prep: note: in.txt:1: read as a column header and left out (usual column names; "
+     "--header no reads it as an edge): source,target\n"},
 };
 
 void PrintTo(const StaticForm& f, std::ostream* os) { *os << f.name; }
@@ -202,15 +234,39 @@ TEST_P(StaticForms, OneCommandThenTelvoThenLabelsBack) {
     std::string line;
     for (int i = 0; i < 8 && std::getline(map, line); ++i)
         labels[i] = line.substr(line.find('\t') + 1);
-    const std::string expected = "1\t" + labels[0] + " " + labels[1] + " " + labels[2] + " " +
-                                 labels[3] + "\n2\t" + labels[4] + " " + labels[5] + " " +
-                                 labels[6] + " " + labels[7] + "\n";
+    const std::string sep = std::string(f.ids).find(' ') != std::string::npos ? "\t" : " ";
+    const std::string expected = "1\t" + labels[0] + sep + labels[1] + sep + labels[2] + sep +
+                                 labels[3] + "\n2\t" + labels[4] + sep + labels[5] + sep +
+                                 labels[6] + sep + labels[7] + "\n";
     EXPECT_EQ(read("g_0_CID_TELVO_70.labels.txt"), expected);
     EXPECT_EQ(read("g_1_CID_TELVO_70.labels.txt"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StaticForms, ::testing::ValuesIn(STATIC_FORMS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the reader decided about a file's form goes to standard error, once each.
+TEST_F(PrepRun, NotesSayWhatWasDecided) {
+    write("mixed.txt", "a b\nb,c\nc\ta\n");
+    Outcome got = prep("static mixed.txt m");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err,
+              "telvo-prep: note: mixed.txt: fields are split at blanks, tabs and commas alike (not "
+              "every line holds a tab, nor is it a CSV file with one field count or quoting); "
+              "--delimiter tab|comma|space decides\n");
+    write("names.txt", "from to\nto from\nfrom x\n");
+    got = prep("static names.txt n");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err,
+              "telvo-prep: note: names.txt:1: looks like a column header, but from also stands as "
+              "a label on line 2, so it is read as an edge (--header yes leaves it out)\n");
+    EXPECT_NE(got.out.find("\nedges = 2\n"), std::string::npos) << got.out;
+    got = prep("static names.txt h --header yes");
+    EXPECT_EQ(got.err,
+              "telvo-prep: note: names.txt:1: read as a column header and left out (--header yes): "
+              "from to\n");
+    EXPECT_NE(got.out.find("\nedges = 2\n"), std::string::npos) << got.out;
+}
 
 // ---- temporal ---------------------------------------------------------------------------------
 //
@@ -345,9 +401,11 @@ TEST_F(PrepRun, SnapshotsDiffedIntoChanges) {
               "0\ts_0.txt\tg0.txt\t4\t4\t0\t0\t0\t0\n"
               "1\ts_1.txt\tg1.csv\t7\t7\t1\t2\t1\t0\n"
               "2\ts_2.txt\tg2.txt\t2\t1\t0\t0\t0\t3\n");
-    EXPECT_EQ(got.err,
-              "telvo-prep: note: g2.txt: 1 lines have more than 2 fields (the first: line 2); the "
-              "extra columns (weights, times, data) are ignored\n");
+    EXPECT_EQ(
+        got.err,
+        "telvo-prep: note: g2.txt: 1 lines have more than 2 fields (split at blanks; line 2); "
+        "fields 1 and 2 are taken as the labels, the rest is ignored (weights, times, data): "
+        "line 2 gives 'e' 'a' and ignores '7'\n");
     const Replay r = replaySeries(dir, "s", 2);
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.snapshots[2], labelEdges({{"e", "a"}}));
@@ -408,6 +466,7 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
     write("self.txt", "a a 1\n");
     write("twice.ids", "1\ta\n2\ta\n");
     writeManifest("twice", {"twice_0.txt", "twice_1.txt", "twice.ids"});
+    write("nul.txt", std::string("a b\nc\0d e\n", 10));
     struct Case {
         const char* args;
         int status;
@@ -461,6 +520,13 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
         {"temporal c.txt t --snapshots 2 --snapshots=3", 2,
          "telvo-prep temporal: --snapshots is given twice"},
         {"static c.txt g --force --force", 2, "telvo-prep static: --force is given twice"},
+        {"static nul.txt g", 1,
+         "telvo-prep: nul.txt:2: a NUL byte; telvo-prep reads edge lists as text (UTF-8 or "
+         "ASCII; a UTF-16 file must be saved as UTF-8 first)"},
+        {"static c.txt g --delimiter=pipe", 2,
+         "telvo-prep static: --delimiter must be tab, comma, space or auto, not 'pipe'"},
+        {"snapshots c.txt c.txt s --header maybe", 2,
+         "telvo-prep snapshots: --header must be yes, no or auto, not 'maybe'"},
         {"", 2, "Usage: telvo-prep <verb> ..."},
         {"static c.txt sub/", 1,
          "telvo-prep: PREFIX 'sub/' names a folder; give a file name stem such as sub/graph"},
@@ -789,7 +855,9 @@ TEST_F(PrepRun, FilesNoManifestListsNeedForce) {
 TEST_F(PrepRun, StandardOutputThatCannotBeWrittenFailsTheRun) {
     write("in.txt", "a b\nb c\n");
     for (const char* args : {"static in.txt g", "static --help", "--help", "back g 1 0.7"}) {
-        if (std::string(args).rfind("back", 0) == 0) ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
+        if (std::string(args).rfind("back", 0) == 0) {
+            ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
+        }
         const Outcome got = prep(args, "/dev/full");
         EXPECT_EQ(got.status, 1) << args;
         EXPECT_EQ(got.err,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,10 +101,12 @@ const FormCase FORMS[] = {
      0,
      0,
      0},
-    // Words throughout are labels, not a header.
-    {"WordsEverywhere",
-     "source target\nalice bob\n",
-     {{"source", "target"}, {"alice", "bob"}},
+    // Usual column names above word labels: a header (it once became an edge).
+    {"ColumnNamesAboveWords", "source target\nalice bob\n", {{"alice", "bob"}}, 0, 0, 0, 1, 0},
+    // The same words standing as labels elsewhere: an edge.
+    {"NamesThatAreLabels",
+     "source target\ntarget alice\n",
+     {{"source", "target"}, {"target", "alice"}},
      0,
      0,
      0,
@@ -130,6 +133,262 @@ TEST_P(EdgeListForms, ReadAsTheirAuthorsMeantThem) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, EdgeListForms, ::testing::ValuesIn(FORMS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How a file's fields are split and whether its first line is a header: decided from the
+// file, or as the options say.
+struct Decision {
+    const char* name;
+    const char* text;
+    common::Delimiter option;
+    common::HeaderRule header;
+    Pairs edges;
+    common::Delimiter form;  // the form used
+    bool mixedNote;
+    std::uint64_t headerLine;
+    const char* headerWhy;
+    std::uint64_t keptHeaderLine;
+};
+
+using D = common::Delimiter;
+using H = common::HeaderRule;
+
+const Decision DECISIONS[] = {
+    // cond-mat's author pairs: a blank and a comma inside every label.
+    {"TabSeparatedNames",
+     "KUHN, R\tSMITH, J\nSMITH, J\t DOE, A B \n",
+     D::Auto,
+     H::Auto,
+     {{"KUHN, R", "SMITH, J"}, {"SMITH, J", "DOE, A B"}},
+     D::Tab,
+     false,
+     0,
+     "",
+     0},
+    // networkx.write_edgelist(G, delimiter='\t'): the data dict holds blanks.
+    {"NetworkxTabs",
+     "0\t1\t{}\n1\t2\t{'weight': 3}\n",
+     D::Auto,
+     H::Auto,
+     {{"0", "1"}, {"1", "2"}},
+     D::Tab,
+     false,
+     0,
+     "",
+     0},
+    // polbooks' titles, quoted because they hold commas; "" inside quotes is one quote.
+    {"CsvQuotedTitles",
+     "\"Bush Country, The\",\"Deliver Us from Evil\"\n"
+     "\"Deliver Us from Evil\", \"The \"\"Real\"\" America\"\n",
+     D::Auto,
+     H::Auto,
+     {{"Bush Country, The", "Deliver Us from Evil"},
+      {"Deliver Us from Evil", "The \"Real\" America"}},
+     D::Comma,
+     false,
+     0,
+     "",
+     0},
+    {"CsvOneCommaCount",
+     "New York,Boston\nBoston,Paris\n",
+     D::Auto,
+     H::Auto,
+     {{"New York", "Boston"}, {"Boston", "Paris"}},
+     D::Comma,
+     false,
+     0,
+     "",
+     0},
+    // Neither all tabs nor one CSV shape: blanks, tabs and commas alike, with a note.
+    {"MixedWithANote",
+     "a b\nc,d\ne\tf,1\n",
+     D::Auto,
+     H::Auto,
+     {{"a", "b"}, {"c", "d"}, {"e", "f"}},
+     D::Mixed,
+     true,
+     0,
+     "",
+     0},
+    {"BlanksOnly",
+     "a b\nc  d 2\n",
+     D::Auto,
+     H::Auto,
+     {{"a", "b"}, {"c", "d"}},
+     D::Space,
+     false,
+     0,
+     "",
+     0},
+    // A header of another shape above tab-separated pairs.
+    {"BlankHeaderAboveTabs",
+     "source target\n1\t2\n2\t3\n",
+     D::Auto,
+     H::Auto,
+     {{"1", "2"}, {"2", "3"}},
+     D::Tab,
+     false,
+     1,
+     "usual column names",
+     0},
+    {"OptionSpaceKeepsCommas",
+     "a,b c\nc d,e\n",
+     D::Space,
+     H::Auto,
+     {{"a,b", "c"}, {"c", "d,e"}},
+     D::Space,
+     false,
+     0,
+     "",
+     0},
+    {"OptionTab", "a b\tc\n", D::Tab, H::Auto, {{"a b", "c"}}, D::Tab, false, 0, "", 0},
+    {"OptionComma", "a b,c\n", D::Comma, H::Auto, {{"a b", "c"}}, D::Comma, false, 0, "", 0},
+    // Headers: the usual names above word labels, a word above the weights, and the options.
+    {"CsvHeaderAboveWords",
+     "Source,Target\nalice,bob\nbob,carol\n",
+     D::Auto,
+     H::Auto,
+     {{"alice", "bob"}, {"bob", "carol"}},
+     D::Comma,
+     false,
+     1,
+     "usual column names",
+     0},
+    {"WordAboveWeights",
+     "p,q,strength\na,b,0.5\nb,c,2\n",
+     D::Auto,
+     H::Auto,
+     {{"a", "b"}, {"b", "c"}},
+     D::Comma,
+     false,
+     1,
+     "a word above numbers in field 3",
+     0},
+    {"WordAboveDates",
+     "p q when\na b 2004-01-01\nb c 2004-01-02T10:00:00Z\n",
+     D::Auto,
+     H::Auto,
+     {{"a", "b"}, {"b", "c"}},
+     D::Space,
+     false,
+     1,
+     "a word above numbers in field 3",
+     0},
+    {"NamesStandingAsLabels",
+     "from to\nto from\n",
+     D::Auto,
+     H::Auto,
+     {{"from", "to"}, {"to", "from"}},
+     D::Space,
+     false,
+     0,
+     "",
+     1},
+    {"HeaderYes",
+     "a b\nc d\n",
+     D::Auto,
+     H::Yes,
+     {{"c", "d"}},
+     D::Space,
+     false,
+     1,
+     "--header yes",
+     0},
+    {"HeaderNo",
+     "source,target\n1,2\n",
+     D::Auto,
+     H::No,
+     {{"source", "target"}, {"1", "2"}},
+     D::Comma,
+     false,
+     0,
+     "",
+     0},
+};
+
+void PrintTo(const Decision& d, std::ostream* os) { *os << d.name; }
+
+class EdgeListDecisions : public ::testing::TestWithParam<Decision> {};
+
+TEST_P(EdgeListDecisions, FormAndHeaderAsDecided) {
+    const Decision& d = GetParam();
+    common::ReadOptions options;
+    options.delimiter = d.option;
+    options.header = d.header;
+    const EdgeList list = common::parseEdgeList("in.txt", d.text, options);
+    Pairs got;
+    for (const auto& e : list.edges) got.emplace_back(std::string(e.u), std::string(e.v));
+    EXPECT_EQ(got, d.edges);
+    EXPECT_EQ(list.delimiter, d.form);
+    EXPECT_EQ(list.mixedGuessed, d.mixedNote);
+    EXPECT_EQ(list.headerLine, d.headerLine);
+    EXPECT_EQ(list.headerWhy, d.headerWhy);
+    EXPECT_EQ(list.keptHeaderLine, d.keptHeaderLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decisions, EdgeListDecisions, ::testing::ValuesIn(DECISIONS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Input that is no text, and CSV lines that cannot be read as meant, are refused with their
+// line; 100 KB of random bytes once became a graph of 658 nodes.
+TEST(EdgeList, NoTextAndBrokenCsvAreRefused) {
+    std::mt19937 rng(7);
+    std::string random(100000, ' ');
+    for (char& c : random) c = static_cast<char>(rng() % 256);
+    std::string noNul = random;
+    for (char& c : noNul) {
+        if (c == '\0') c = '\x01';
+    }
+    std::string latin1;  // names in Latin-1: a few bytes of broken UTF-8, still text
+    for (int i = 0; i < 100; ++i)
+        latin1 +=
+            "Jos\xe9 Mar\xed"
+            "a" +
+            std::to_string(i) + "\n";
+    EXPECT_NO_THROW(common::parseEdgeList("latin1.txt", latin1));
+    const struct {
+        std::string text;
+        common::ReadOptions options;
+        const char* error;
+    } cases[] = {
+        {std::string("a b\nc\0d e\n", 10),
+         {},
+         "in.txt:2: a NUL byte; telvo-prep reads edge lists as text (UTF-8 or ASCII; a UTF-16 "
+         "file must be saved as UTF-8 first)"},
+        {random, {}, "in.txt:"},  // a NUL byte, on whichever line
+        {noNul, {}, "in.txt: "},
+        {"\"a,b\nc,d\n", {}, ""},
+        {"\"a\",b\nc,\"d\n",
+         {0, D::Comma, H::Auto},
+         "in.txt:2: a quoted field does not close before the end of the line (or text follows "
+         "its closing quote)"},
+        {"\"a\" x,b\n",
+         {0, D::Comma, H::Auto},
+         "in.txt:1: a quoted field does not close before the end of the line (or text follows "
+         "its closing quote)"},
+        {"a,,b\nc,d,e\n", {0, D::Comma, H::Auto}, "in.txt:1: empty label in field 2"},
+        {"\"a\tb\",c\n",
+         {0, D::Comma, H::Auto},
+         "in.txt:1: a label holds a tab, which no label map can hold"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const EdgeList list = common::parseEdgeList("in.txt", c.text, c.options);
+            // An unclosed quote in a file that is not CSV is part of a label.
+            EXPECT_STREQ(c.error, "") << c.text.substr(0, 20);
+            EXPECT_TRUE(c.text[0] == '"') << c.text.substr(0, 20);
+        } catch (const common::InputError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(std::string(c.error), "") << what;
+            EXPECT_EQ(what.substr(0, std::strlen(c.error)), c.error);
+            if (&c == &cases[2]) {
+                EXPECT_NE(what.find("% of its bytes are no text (control characters or broken "
+                                    "UTF-8); telvo-prep reads edge lists as text"),
+                          std::string::npos)
+                    << what;
+            }
+        }
+    }
+}
 
 TEST(EdgeList, TimeColumnIsTakenAndCountedAsRead) {
     const EdgeList list = common::parseEdgeList("c.txt", "a b 5 x\na c\nb c 1.5\n", 3);
