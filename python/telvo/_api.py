@@ -93,7 +93,8 @@ def _collect(work, count, threshold_text, label_of, nodes):
     covers = []
     for t in range(count + 1):
         name = log.results[t][:-len(".txt")] + ".labels.txt"
-        communities = _files.read_labelled_cover(work.read(name))
+        communities = _files.read_labelled_cover(
+            work.read(name), tabs=any(" " in text for text in ids.values()))
         cover = Cover(([label(m) for m in members] for _, members in communities),
                       nodes=nodes[t] if t < len(nodes) else None)
         cover.snapshot = t

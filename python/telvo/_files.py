@@ -73,15 +73,16 @@ class TelvoLog:
                     current[label] = typed(value)
 
 
-def read_labelled_cover(text):
+def read_labelled_cover(text, tabs=False):
     """telvo-prep back's file: per non-empty community its line number in telvo's file and
-    its members' labels, in telvo's order."""
+    its members' labels, in telvo's order. ``tabs``: the members are separated by tabs, as
+    back writes them when a label holds a blank."""
     communities = []
     for line in text.splitlines():
         if not line:
             continue
         number, _, members = line.partition("\t")
-        communities.append((int(number), members.split()))
+        communities.append((int(number), members.split("\t") if tabs else members.split()))
     return communities
 
 

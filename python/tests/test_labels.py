@@ -72,6 +72,13 @@ class LabelRoundTrips(support.ScratchCase):
         self.assertEqual(cover, [frozenset({"10", "20", "30"})])
         self.assertEqual(cover.uncovered, {"40"})
 
+    def test_labels_holding_blanks_in_a_tab_separated_file_come_back_whole(self):
+        path = self.write("authors.txt", "KUHN, R\tSMITH, J\nSMITH, J\tDOE, A B\n"
+                                         "DOE, A B\tKUHN, R\nDOE, A B\tLEE, K\n")
+        cover = telvo.run(path)
+        self.assertEqual(cover, [frozenset({"KUHN, R", "SMITH, J", "DOE, A B"})])
+        self.assertEqual(cover.uncovered, {"LEE, K"})
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -179,6 +179,8 @@ class PrepFiles(unittest.TestCase):
     def test_labelled_cover_ids_and_tables(self):
         self.assertEqual(_files.read_labelled_cover("1\ta b\n3\tc\n"),
                          [(1, ["a", "b"]), (3, ["c"])])
+        self.assertEqual(_files.read_labelled_cover("1\tKUHN, R\tDOE, J\n3\tA B\n", tabs=True),
+                         [(1, ["KUHN, R", "DOE, J"]), (3, ["A B"])])
         self.assertEqual(_files.read_ids("1\tx\n2\t-7\n"), {1: "x", 2: "-7"})
         self.assertEqual(_files.read_table("snapshot\tuntil\tnodes\n0\t2004-03-15T00:00:00Z\t5\n"
                                            "1\t-\t6.5\n2\t\t7\n"),
