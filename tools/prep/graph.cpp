@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 
 #include "common/edge_list.h"
 
@@ -11,6 +12,31 @@ NodeIndex LabelTable::intern(std::string_view label) {
     const auto [it, added] = index_.try_emplace(label, static_cast<NodeIndex>(labels_.size()));
     if (added) labels_.push_back(label);
     return it->second;
+}
+
+void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
+    std::unordered_map<std::string, NodeIndex> byValue;  // the value's plain text -> first label
+    std::uint64_t alike = 0;
+    NodeIndex first = NO_NODE;
+    NodeIndex second = NO_NODE;
+    for (NodeIndex i = 0; i < labels.size(); ++i) {
+        const std::string_view label = labels.label(i);
+        if (!common::isIntegerLabel(label)) continue;
+        std::string_view digits = label.front() == '-' ? label.substr(1) : label;
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        const std::string value = (label.front() == '-' && digits != "0" ? "-" : "") +
+                                  std::string(digits);
+        const auto [it, fresh] = byValue.try_emplace(value, i);
+        if (fresh) continue;
+        if (alike++ == 0) {
+            first = it->second;
+            second = i;
+        }
+    }
+    if (alike == 0) return;
+    err << "telvo-prep: note: labels " << labels.label(first) << " and " << labels.label(second)
+        << " differ only by zero padding or a sign on 0 and stay two nodes (labels are text); "
+        << alike << " labels are like that\n";
 }
 
 IdMap assignIds(const LabelTable& labels, const std::vector<char>& used) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ private:
     std::unordered_map<std::string_view, NodeIndex> index_;
     std::vector<std::string_view> labels_;
 };
+
+// One note on err when integer labels differ only by zero padding or a sign on 0 ("01" and
+// "1", "-0" and "0"): they stay apart, since labels are text, but a snapshot written with
+// padded ids would otherwise remove and add every node without a word.
+void noteLookalikeLabels(const LabelTable& labels, std::ostream& err);
 
 // One key per unordered pair.
 inline std::uint64_t edgeKey(NodeIndex a, NodeIndex b) {

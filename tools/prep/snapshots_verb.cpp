@@ -29,6 +29,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
         noteInput(lists.back(), 2, err);
         read.push_back(distinctEdges(lists.back(), labels));
     }
+    noteLookalikeLabels(labels, err);
     const std::size_t size = labels.size();
 
     CapReport caps;

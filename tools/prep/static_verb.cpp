@@ -22,6 +22,7 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     noteInput(list, 2, err);
     LabelTable labels;
     DistinctEdges read = distinctEdges(list, labels);
+    noteLookalikeLabels(labels, err);
 
     CapReport caps;
     std::vector<Edge> edges;

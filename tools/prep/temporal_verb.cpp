@@ -58,10 +58,7 @@ struct Expiry {
 
 Time parseOptionTime(const std::string& text, TimeKind kind, const char* option) {
     const std::optional<Time> t = parseTime(text, kind);
-    if (!t) {
-        throw Failure(std::string(option) + " '" + text + "' is not a time like the input's (" +
-                      (kind == TimeKind::Number ? "a number" : "a date such as 2004-03-15") + ")");
-    }
+    if (!t) throw Failure(std::string(option) + " " + whyNoTime(text, kind));
     return *t;
 }
 
@@ -154,8 +151,10 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
     }
     if (!kind) {
         lineError(path, list.edges[0].line,
-                  "'" + std::string(list.edges[0].column) +
-                      "' is no time (a number or a date such as 2004-03-15T12:00:00Z)");
+                  tooManyDigits(list.edges[0].column)
+                      ? whyNoTime(list.edges[0].column, TimeKind::Number)
+                      : "'" + std::string(list.edges[0].column) +
+                            "' is no time (a number or a date such as 2004-03-15T12:00:00Z)");
     }
     LabelTable labels;
     std::vector<Contact> contacts;
@@ -171,8 +170,11 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         const std::optional<Time> t = parseTime(line.column, *kind);
         if (!t) {
             lineError(path, line.line,
-                      "'" + std::string(line.column) + "' is not a time like the ones before it (" +
-                          (*kind == TimeKind::Number ? "a number" : "a date") + ")");
+                      tooManyDigits(line.column)
+                          ? whyNoTime(line.column, *kind)
+                          : "'" + std::string(line.column) +
+                                "' is not a time like the ones before it (" +
+                                (*kind == TimeKind::Number ? "a number" : "a date") + ")");
         }
         const NodeIndex a = labels.intern(line.u);
         const NodeIndex b = labels.intern(line.v);
@@ -187,6 +189,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         contacts.push_back({*t, a, b});
     }
     if (contacts.empty()) throw Failure(path + ": no contacts left between two distinct nodes");
+    noteLookalikeLabels(labels, err);
     std::stable_sort(contacts.begin(), contacts.end(),
                      [](const Contact& x, const Contact& y) { return x.t < y.t; });
     const std::vector<Time> ends = windowEnds(o, contacts, *kind);

@@ -1,5 +1,6 @@
 #include "prep/times.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,17 +13,24 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "[+-]digits[.digits][e[+-]digits]" or "[+-].digits...", the whole text.
+// "[+-]digits[.digits][e[+-]digits]" or "[+-].digits...", the whole text, with at most
+// MAX_TIME_DIGITS digits besides leading zeros.
 std::optional<Time> parseNumber(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    std::size_t significant = 0;
+    auto digit = [&]() {
+        if (significant > 0 || text[i] != '0') ++significant;
+        ++digits;
+        ++i;
+    };
+    while (i < text.size() && isDigit(text[i])) digit();
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+        while (i < text.size() && isDigit(text[i])) digit();
     }
-    if (digits == 0) return std::nullopt;
+    if (digits == 0 || significant > MAX_TIME_DIGITS) return std::nullopt;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -125,6 +133,30 @@ std::optional<Time> parseDate(std::string_view text) {
 }
 
 }  // namespace
+
+bool tooManyDigits(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    const std::size_t exponent = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, exponent);
+    if (mantissa.empty() || mantissa.find_first_not_of("0123456789.") != std::string_view::npos ||
+        std::count(mantissa.begin(), mantissa.end(), '.') > 1) {
+        return false;
+    }
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return false;
+    const std::string_view rest = mantissa.substr(first);
+    return static_cast<std::size_t>(std::count_if(
+               rest.begin(), rest.end(), [](char c) { return isDigit(c); })) > MAX_TIME_DIGITS;
+}
+
+std::string whyNoTime(std::string_view text, TimeKind kind) {
+    if (tooManyDigits(text)) {
+        return "'" + std::string(text) + "' has more than " + std::to_string(MAX_TIME_DIGITS) +
+               " digits, more than telvo-prep keeps exactly; give the times in a coarser unit";
+    }
+    return "'" + std::string(text) + "' is not a time like the input's (" +
+           (kind == TimeKind::Number ? "a number" : "a date such as 2004-03-15") + ")";
+}
 
 std::optional<TimeKind> timeKindOf(std::string_view text) {
     if (parseNumber(text)) return TimeKind::Number;

@@ -3,6 +3,7 @@
 // one kind.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,18 @@ enum class TimeKind { Number, Date };
 
 // The kind a time's text is written in, or nothing when it is neither.
 std::optional<TimeKind> timeKindOf(std::string_view text);
+
+// Digits a number time may have (leading zeros aside): Time holds every such integer
+// exactly, so two times of 19 digits never round onto each other.
+constexpr std::size_t MAX_TIME_DIGITS = 19;
+
+// True for a number written with more than MAX_TIME_DIGITS digits, which parseTime refuses
+// rather than round.
+bool tooManyDigits(std::string_view text);
+
+// What is wrong with a time that parseTime refuses, for messages: "'x' has more than 19
+// digits ..." or, when it is simply no time, what a time of the kind looks like.
+std::string whyNoTime(std::string_view text, TimeKind kind);
 
 // Parses a time of the given kind; nothing when the text is not one.
 std::optional<Time> parseTime(std::string_view text, TimeKind kind);

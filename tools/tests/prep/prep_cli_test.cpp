@@ -268,6 +268,24 @@ TEST_F(PrepRun, NotesSayWhatWasDecided) {
     EXPECT_NE(got.out.find("\nedges = 2\n"), std::string::npos) << got.out;
 }
 
+// Labels that differ only by zero padding (or -0) stay apart, with one note: a padded second
+// snapshot otherwise removes and adds every node without a word.
+TEST_F(PrepRun, PaddedLabelsGetOneNote) {
+    write("g0.txt", "1 2\n2 3\n3 1\n");
+    write("g1.txt", "01 02\n02 03\n03 01\n");
+    Outcome got = prep("snapshots g0.txt g1.txt s");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err,
+              "telvo-prep: note: labels 1 and 01 differ only by zero padding or a sign on 0 and "
+              "stay two nodes (labels are text); 3 labels are like that\n");
+    EXPECT_NE(got.out.find("2 snapshots, 6 nodes in all\n"), std::string::npos) << got.out;
+    write("zero.txt", "0 1\n-0 2\n1 2\n");
+    got = prep("static zero.txt z");
+    EXPECT_EQ(got.err,
+              "telvo-prep: note: labels 0 and -0 differ only by zero padding or a sign on 0 and "
+              "stay two nodes (labels are text); 1 labels are like that\n");
+}
+
 // ---- temporal ---------------------------------------------------------------------------------
 //
 // Contacts (ISO dates, one day apart from 2004-01-01): a-b d1, b-c d2, c-a d3, d-a d4, d-b d5,
@@ -463,6 +481,7 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
     write("c.txt", "a b 1\nb c 2\n");
     write("mixed.txt", "a b 1\nb c 2004-01-01\n");
     write("short.txt", "a b 1\nb c\n");
+    write("long.txt", "a b 1700000000123456789\nb c 17000000001234567891\n");
     write("self.txt", "a a 1\n");
     write("twice.ids", "1\ta\n2\ta\n");
     writeManifest("twice", {"twice_0.txt", "twice_1.txt", "twice.ids"});
@@ -488,6 +507,12 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
         {"temporal c.txt t --snapshots 1 --ttl 0", 1,
          "telvo-prep: --ttl '0' is not a positive duration (a number in the times' unit, or with "
          "s, min, h, d, w or y)"},
+        {"temporal long.txt t --snapshots 1", 1,
+         "telvo-prep: long.txt:2: '17000000001234567891' has more than 19 digits, more than "
+         "telvo-prep keeps exactly; give the times in a coarser unit"},
+        {"temporal c.txt t --snapshots 1 --until 100000000000000000000", 1,
+         "telvo-prep: --until '100000000000000000000' has more than 19 digits, more than "
+         "telvo-prep keeps exactly; give the times in a coarser unit"},
         {"temporal c.txt t --snapshots 1 --base-until x", 1,
          "telvo-prep: --base-until 'x' is not a time like the input's (a number)"},
         {"temporal c.txt t", 2, "telvo-prep temporal: --snapshots K is needed"},

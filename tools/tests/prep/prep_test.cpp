@@ -545,6 +545,10 @@ TEST(Times, NumbersAndDates) {
         {"1.25", TimeKind::Number, 1.25L},
         {"1e3", TimeKind::Number, 1000},
         {"1700000000123456789", TimeKind::Number, 1700000000123456789.0L},
+        {"0001700000000123456789", TimeKind::Number, 1700000000123456789.0L},
+        // 20 digits would round (1700000000123456789 and ...788 onto one time): refused.
+        {"17000000001234567891", std::nullopt, 0},
+        {"170000000.01234567891", std::nullopt, 0},
         {"1970-01-02", TimeKind::Date, 86400},
         {"2000-02-29T12:00", TimeKind::Date, 951825600},
         {"2004-03-15T12:30:00Z", TimeKind::Date, 1079353800},
@@ -566,6 +570,10 @@ TEST(Times, NumbersAndDates) {
         }
     }
     EXPECT_FALSE(parseTime("2004-03-15", TimeKind::Number));
+    EXPECT_TRUE(tooManyDigits("-17000000001234567891"));
+    EXPECT_TRUE(tooManyDigits("0.12345678901234567890e5"));
+    EXPECT_FALSE(tooManyDigits("0000000000000000000001.5"));
+    EXPECT_FALSE(tooManyDigits("2004-03-15T12:30:00.12345678901234567890"));
     EXPECT_EQ(formatTime(1079353800, TimeKind::Date), "2004-03-15T12:30:00Z");
     EXPECT_EQ(formatTime(-1, TimeKind::Date), "1969-12-31T23:59:59Z");
     EXPECT_EQ(formatTime(1079353800.25L, TimeKind::Date), "2004-03-15T12:30:00.25Z");
