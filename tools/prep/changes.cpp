@@ -19,7 +19,8 @@ void appendNumber(std::string& out, std::uint32_t n) {
 
 }  // namespace
 
-ChangeWriter::ChangeWriter(std::size_t nodes) : adj_(nodes) {}
+ChangeWriter::ChangeWriter(std::size_t nodes, bool ascendingArrivals)
+    : adj_(nodes), ascendingArrivals_(ascendingArrivals) {}
 
 bool ChangeWriter::linked(NodeIndex a, NodeIndex b) const {
     const auto& shorter = adj_[a].size() <= adj_[b].size() ? adj_[a] : adj_[b];
@@ -109,6 +110,7 @@ ChangeCounts ChangeWriter::write(const WindowDiff& diff, std::vector<Record>& ou
                 seen[s] = 1;
             }
         }
+        if (ascendingArrivals_) std::sort(arriving.begin(), arriving.end());
     }
     auto incidentOf = [&](NodeIndex x) -> const std::vector<std::uint32_t>& {
         const auto it = std::lower_bound(touched.begin(), touched.end(), x);

@@ -6,8 +6,9 @@
 //   1. edge removals "-u v", then node removals "-u 0" (a node removal takes the node's
 //      remaining edges with it; a node already left without edges is not named);
 //   2. node arrivals: every node without edges at this point that has edges in the new
-//      snapshot arrives as one group with its links to the nodes present, in the order the
-//      caller gives; a node none of whose links reaches a present node waits until one of
+//      snapshot arrives as one group with its links to the nodes present, in the order of
+//      their first new edge (ascending with ascendingArrivals); its links in the order of the
+//      new edges; a node none of whose links reaches a present node waits until one of
 //      its neighbours is there, and a component made only of new nodes is brought in by its
 //      first node's group;
 //   3. the remaining edges one record each, oriented so that no record shares its first id
@@ -51,7 +52,8 @@ struct ChangeCounts {
 
 class ChangeWriter {
 public:
-    explicit ChangeWriter(std::size_t nodes);
+    // ascendingArrivals: node arrivals in ascending node index, not by their first new edge.
+    explicit ChangeWriter(std::size_t nodes, bool ascendingArrivals = false);
     void addBaseEdge(const Edge& e);
     // Appends the records that turn the current graph into the next snapshot.
     ChangeCounts write(const WindowDiff& diff, std::vector<Record>& out);
@@ -67,6 +69,7 @@ private:
     void removeNode(NodeIndex u);
 
     std::vector<std::vector<NodeIndex>> adj_;
+    bool ascendingArrivals_;
     std::uint64_t nodes_ = 0;
     std::uint64_t edges_ = 0;
 };

@@ -24,8 +24,8 @@ void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
         if (!common::isIntegerLabel(label)) continue;
         std::string_view digits = label.front() == '-' ? label.substr(1) : label;
         while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-        const std::string value = (label.front() == '-' && digits != "0" ? "-" : "") +
-                                  std::string(digits);
+        const std::string value =
+            (label.front() == '-' && digits != "0" ? "-" : "") + std::string(digits);
         const auto [it, fresh] = byValue.try_emplace(value, i);
         if (fresh) continue;
         if (alike++ == 0) {
@@ -37,6 +37,35 @@ void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
     err << "telvo-prep: note: labels " << labels.label(first) << " and " << labels.label(second)
         << " differ only by zero padding or a sign on 0 and stay two nodes (labels are text); "
         << alike << " labels are like that\n";
+}
+
+void LabelTable::internSorted(const std::vector<const common::EdgeList*>& lists) {
+    std::unordered_map<std::string_view, char> seen;
+    std::vector<std::string_view> all;
+    for (const common::EdgeList* list : lists) {
+        for (const common::EdgeLine& e : list->edges) {
+            for (const std::string_view label : {e.u, e.v}) {
+                if (seen.try_emplace(label, 0).second) all.push_back(label);
+            }
+        }
+    }
+    std::sort(all.begin(), all.end(), labelLess);
+    for (const std::string_view label : all) intern(label);
+}
+
+bool labelLess(std::string_view a, std::string_view b) {
+    const bool integerA = common::isIntegerLabel(a);
+    const bool integerB = common::isIntegerLabel(b);
+    if (integerA != integerB) return integerA;
+    return integerA ? common::integerLabelLess(a, b) : a < b;
+}
+
+void canonicalOrder(std::vector<Edge>& edges) {
+    for (Edge& e : edges) {
+        if (e.b < e.a) std::swap(e.a, e.b);
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& x, const Edge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
 }
 
 IdMap assignIds(const LabelTable& labels, const std::vector<char>& used) {

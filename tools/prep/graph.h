@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/edge_list.h"
+
 namespace telvo::prep {
 
 // telvo's limits, restated: node ids 1..MAX_N, at most DEFAULT_DEG neighbours per node (and
@@ -36,6 +38,10 @@ constexpr NodeIndex NO_NODE = UINT32_MAX;
 class LabelTable {
 public:
     NodeIndex intern(std::string_view label);
+    // Interns every label of the lists in labelLess order, so that node indices, and the
+    // telvo ids handed out in their order, follow the labels and not the lines they stand
+    // on. For a table that is still empty.
+    void internSorted(const std::vector<const common::EdgeList*>& lists);
     std::size_t size() const { return labels_.size(); }
     std::string_view label(NodeIndex i) const { return labels_[i]; }
 
@@ -49,6 +55,10 @@ private:
 // padded ids would otherwise remove and add every node without a word.
 void noteLookalikeLabels(const LabelTable& labels, std::ostream& err);
 
+// The order of labels in a series written without --keep-order: integers by value (ties of
+// padded forms by their text), then every other label by its bytes.
+bool labelLess(std::string_view a, std::string_view b);
+
 // One key per unordered pair.
 inline std::uint64_t edgeKey(NodeIndex a, NodeIndex b) {
     return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
@@ -59,6 +69,10 @@ struct Edge {
     NodeIndex a;
     NodeIndex b;
 };
+
+// Each edge as (smaller index, larger index), the edges in ascending order of that pair:
+// the order a series is written in without --keep-order.
+void canonicalOrder(std::vector<Edge>& edges);
 
 // telvo ids for the nodes marked used: by ascending value when every used label is an
 // integer (so 0..n-1 become 1..n), else in order of first appearance.

@@ -46,6 +46,10 @@ const char* const READ_HELP =
 const char* const CAPS_HELP =
     "  --max-degree D   drop the links that would take a node above D neighbours (1..2500)\n"
     "  --max-nodes N    keep only the N nodes with the most links (1..63732)\n"
+    "  --keep-order     number the labels in order of first appearance (integers by value)\n"
+    "                   and write the edges in the input's order; by default labels are\n"
+    "                   numbered in sorted order and edges and changes written sorted, so\n"
+    "                   that the files, and telvo's results, do not depend on line order\n"
     "  --force          replace or remove files named like the series' snapshots that no\n"
     "                   PREFIX.series lists (files of an earlier series that it lists go\n"
     "                   without it)\n";
@@ -228,6 +232,7 @@ SeriesOptions seriesOptions(const Parsed& p, const std::string& command) {
                                      : telvo::common::HeaderRule::Auto;
     }
     s.force = option(p, "--force").has_value();
+    s.keepOrder = option(p, "--keep-order").has_value();
     s.command = command;
     return s;
 }
@@ -256,7 +261,7 @@ std::string commandLine(const std::vector<std::string>& words) {
 int runVerb(const std::string& verb, const std::vector<std::string>& args,
             const std::string& command) {
     const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force",
-                                                  "--delimiter", "--header"};
+                                                  "--delimiter",  "--header",    "--keep-order"};
     if (verb == "static") {
         const Parsed p = parse(args, capsOptions);
         if (p.help) {

@@ -23,6 +23,7 @@ struct Caps {
 // What the verbs that write a series share.
 struct SeriesOptions {
     common::ReadOptions read;  // --delimiter, --header (the time column is the verb's)
+    bool keepOrder = false;    // labels numbered and changes written in the input's order
     bool force = false;        // replace or remove files named like snapshots no manifest lists
     std::string command;       // the command line, kept in the manifest
 };

@@ -17,8 +17,9 @@
 namespace telvo::prep {
 
 struct Series {
-    Series(std::size_t nodes, std::uint32_t last)
-        : writer(nodes), files(last + std::size_t{1}), counts(last + std::size_t{1}) {}
+    // canonical: node arrivals in ascending order (a series written without --keep-order).
+    Series(std::size_t nodes, std::uint32_t last, bool canonical)
+        : writer(nodes, canonical), files(last + std::size_t{1}), counts(last + std::size_t{1}) {}
 
     ChangeWriter writer;
     std::vector<Edge> base;

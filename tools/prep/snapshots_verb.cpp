@@ -27,7 +27,16 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     for (const std::string& input : o.inputs) {
         lists.push_back(common::readEdgeList(input, o.series.read));
         noteInput(lists.back(), 2, err);
-        read.push_back(distinctEdges(lists.back(), labels));
+    }
+    const bool canonical = !o.series.keepOrder;
+    if (canonical) {
+        std::vector<const common::EdgeList*> all;
+        for (const common::EdgeList& l : lists) all.push_back(&l);
+        labels.internSorted(all);
+    }
+    for (const common::EdgeList& l : lists) {
+        read.push_back(distinctEdges(l, labels));
+        if (canonical) canonicalOrder(read.back().edges);
     }
     noteLookalikeLabels(labels, err);
     const std::size_t size = labels.size();
@@ -48,7 +57,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
 
     // Snapshot by snapshot: the edges kept last time that are still there stay; the new
     // ones are admitted in file order (under --max-degree while both ends have room).
-    Series series(size, last);
+    Series series(size, last, canonical);
     std::unordered_map<std::uint64_t, Edge> kept;  // the last snapshot's edges
     std::vector<Edge> keptOrder;                   // the same, in its file's order
     std::vector<std::uint32_t> degree(size, 0);
@@ -101,6 +110,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
                 }
             }
         }
+        if (canonical) std::sort(diff.removedNodes.begin(), diff.removedNodes.end());
         degreePrev = degree;
         addSnapshot(series, k, diff);
         kept = std::move(next);

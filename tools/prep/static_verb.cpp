@@ -20,8 +20,12 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     staleFiles(target);  // refuses before anything is read
     const common::EdgeList list = common::readEdgeList(options.input, options.series.read);
     noteInput(list, 2, err);
+    const bool canonical = !options.series.keepOrder;
     LabelTable labels;
+    if (canonical) labels.internSorted({&list});
     DistinctEdges read = distinctEdges(list, labels);
+    // The caps, and the file, take the edges in an order that does not depend on the lines'.
+    if (canonical) canonicalOrder(read.edges);
     noteLookalikeLabels(labels, err);
 
     CapReport caps;

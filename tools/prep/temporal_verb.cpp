@@ -156,7 +156,9 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
                       : "'" + std::string(list.edges[0].column) +
                             "' is no time (a number or a date such as 2004-03-15T12:00:00Z)");
     }
+    const bool canonical = !o.series.keepOrder;
     LabelTable labels;
+    if (canonical) labels.internSorted({&list});
     std::vector<Contact> contacts;
     contacts.reserve(list.edges.size());
     std::uint64_t selfLoops = 0;
@@ -186,12 +188,19 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
             ++afterUntil;
             continue;
         }
-        contacts.push_back({*t, a, b});
+        contacts.push_back({*t, canonical ? std::min(a, b) : a, canonical ? std::max(a, b) : b});
     }
     if (contacts.empty()) throw Failure(path + ": no contacts left between two distinct nodes");
     noteLookalikeLabels(labels, err);
-    std::stable_sort(contacts.begin(), contacts.end(),
-                     [](const Contact& x, const Contact& y) { return x.t < y.t; });
+    // Contacts of one time in the order of their pairs, or (--keep-order) of their lines.
+    if (canonical) {
+        std::sort(contacts.begin(), contacts.end(), [](const Contact& x, const Contact& y) {
+            return x.t != y.t ? x.t < y.t : x.a != y.a ? x.a < y.a : x.b < y.b;
+        });
+    } else {
+        std::stable_sort(contacts.begin(), contacts.end(),
+                         [](const Contact& x, const Contact& y) { return x.t < y.t; });
+    }
     const std::vector<Time> ends = windowEnds(o, contacts, *kind);
     const std::size_t n = contacts.size();
     const std::size_t size = labels.size();
@@ -253,7 +262,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         touch(edgeOf[c]);
     };
 
-    Series series(size, o.snapshots);
+    Series series(size, o.snapshots, canonical);
     std::vector<std::uint64_t> windowContacts(o.snapshots + 1, 0);
     std::uint64_t renewals = 0;
     std::uint64_t passing = 0;  // edges that came and went within one window
@@ -306,11 +315,16 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
             ends2.push_back(e.a);
             ends2.push_back(e.b);
         }
+        // Arrivals in the order their runs began and removals in the order of their last
+        // contacts, or (without --keep-order) both in the order of their pairs.
+        auto byPair = [&](std::uint32_t x, std::uint32_t y) {
+            return edges[x].a != edges[y].a ? edges[x].a < edges[y].a : edges[x].b < edges[y].b;
+        };
         std::sort(arrived.begin(), arrived.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return edges[x].runStart < edges[y].runStart;
+            return canonical ? byPair(x, y) : edges[x].runStart < edges[y].runStart;
         });
         std::sort(gone.begin(), gone.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return edges[x].lastContact < edges[y].lastContact;
+            return canonical ? byPair(x, y) : edges[x].lastContact < edges[y].lastContact;
         });
         for (const std::uint32_t i : arrived) diff.added.push_back({edges[i].a, edges[i].b});
         for (const std::uint32_t i : gone) diff.removed.push_back({edges[i].a, edges[i].b});
@@ -328,7 +342,9 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
             degreePrev[v] = degree[v];
         }
         std::sort(diff.removedNodes.begin(), diff.removedNodes.end(),
-                  [&](NodeIndex x, NodeIndex y) { return isolatedBy[x] < isolatedBy[y]; });
+                  [&](NodeIndex x, NodeIndex y) {
+                      return canonical ? x < y : isolatedBy[x] < isolatedBy[y];
+                  });
         addSnapshot(series, k, diff);
     }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,13 +212,18 @@ TEST_P(StaticForms, OneCommandThenTelvoThenLabelsBack) {
                   "wrote g_0.txt, g_1.txt (empty), g.ids, g.series\n"
                   "next: telvo g_0.txt 1 0.7, then telvo-prep back g 1 0.7\n");
     EXPECT_EQ(got.err, f.notes);
-    // Matrix Market lists each edge with the larger id first.
-    const bool swapped = std::string(f.name) == "MatrixMarketOneBased";
-    EXPECT_EQ(read("g_0.txt"), swapped ? "2 1\n3 1\n4 1\n3 2\n4 2\n4 3\n5 4\n6 5\n7 5\n8 5\n7 6\n"
-                                         "8 6\n8 7\n"
-                                       : TWO_K4_BASE);
+    // Every edge once, the smaller id first, in ascending order, whatever the file's order.
+    EXPECT_EQ(read("g_0.txt"), TWO_K4_BASE);
     EXPECT_EQ(read("g_1.txt"), "");
     EXPECT_EQ(read("g.ids"), f.ids);
+    // With --keep-order, in the file's order and orientation: Matrix Market lists each edge
+    // with the larger id first.
+    ASSERT_EQ(prep("static in.txt k --keep-order").status, 0);
+    const bool swapped = std::string(f.name) == "MatrixMarketOneBased";
+    EXPECT_EQ(read("k_0.txt"), swapped ? "2 1\n3 1\n4 1\n3 2\n4 2\n4 3\n5 4\n6 5\n7 5\n8 5\n7 6\n"
+                                         "8 6\n8 7\n"
+                                       : TWO_K4_BASE);
+    EXPECT_EQ(read("k.ids"), f.ids);
 
     const Outcome run = telvo("g_0.txt 1 0.7");
     EXPECT_EQ(run.status, 0);
@@ -276,13 +283,13 @@ TEST_F(PrepRun, PaddedLabelsGetOneNote) {
     Outcome got = prep("snapshots g0.txt g1.txt s");
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.err,
-              "telvo-prep: note: labels 1 and 01 differ only by zero padding or a sign on 0 and "
+              "telvo-prep: note: labels 01 and 1 differ only by zero padding or a sign on 0 and "
               "stay two nodes (labels are text); 3 labels are like that\n");
     EXPECT_NE(got.out.find("2 snapshots, 6 nodes in all\n"), std::string::npos) << got.out;
     write("zero.txt", "0 1\n-0 2\n1 2\n");
     got = prep("static zero.txt z");
     EXPECT_EQ(got.err,
-              "telvo-prep: note: labels 0 and -0 differ only by zero padding or a sign on 0 and "
+              "telvo-prep: note: labels -0 and 0 differ only by zero padding or a sign on 0 and "
               "stay two nodes (labels are text); 1 labels are like that\n");
 }
 
@@ -291,11 +298,14 @@ TEST_F(PrepRun, PaddedLabelsGetOneNote) {
 // Contacts (ISO dates, one day apart from 2004-01-01): a-b d1, b-c d2, c-a d3, d-a d4, d-b d5,
 // e-f d6, a-b d7, g-a d8, g-b d8, b-c d9 (dN = 2004-01-0N). Cut at d5, two windows to d7 and
 // d9; an edge lives 3 days after its last contact.
-//   snapshot 0 (d5): c-a d-a d-b (a-b died at d4, b-c at d5)
+//   snapshot 0 (d5): a-c a-d b-d (a-b died at d4, b-c at d5)
 //   window 1 (d5, d7]: c-a dies d6, d-a d7; e-f, a-b arrive. c is left bare: "-c 0" takes c-a;
-//     a, bare after "-d a", returns with b: a group of one record; e brings f.
-//   window 2 (d7, d9]: d-b dies d8, e-f d9: "-d 0" and "-e 0" (f goes with e); g arrives with
-//     a and b; c returns with b.
+//     a, bare after "-a d", returns with b: a group of one record; e brings f.
+//   window 2 (d7, d9]: d-b dies d8, e-f d9: "-d 0" and "-e 0" (f goes with e); c returns
+//     with b, then g arrives with a and b (arrivals in ascending id).
+// With --keep-order the base file and the changes follow the contacts: each edge in the
+// orientation of the contact that made it arrive, arrivals in the order their first contacts
+// came, removals in the order of their last contacts.
 const char* const CONTACTS =
     "# u v time\n"
     "a b 2004-01-01\nb c 2004-01-02\nc a 2004-01-03\nd a 2004-01-04\nd b 2004-01-05\n"
@@ -309,9 +319,9 @@ TEST_F(PrepRun, TemporalWithExpiryAndNodeRemovals) {
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(read("t.ids"), "1\ta\n2\tb\n3\tc\n4\td\n5\te\n6\tf\n7\tg\n");
-    EXPECT_EQ(read("t_0.txt"), "3 1\n4 1\n4 2\n");
-    EXPECT_EQ(read("t_1.txt"), "-4 1\n-3 0\n1 2\n5 6\n");
-    EXPECT_EQ(read("t_2.txt"), "-4 0\n-5 0\n7 1\n7 2\n3 2\n");
+    EXPECT_EQ(read("t_0.txt"), "1 3\n1 4\n2 4\n");
+    EXPECT_EQ(read("t_1.txt"), "-1 4\n-3 0\n1 2\n5 6\n");
+    EXPECT_EQ(read("t_2.txt"), "-4 0\n-5 0\n3 2\n7 1\n7 2\n");
     EXPECT_EQ(read("t.snapshots.tsv"),
               "snapshot\tfile\tuntil\tcontacts\tnodes\tedges\tnode_arrivals\tedge_arrivals\t"
               "edge_removals\tnode_removals\n"
@@ -337,6 +347,15 @@ TEST_F(PrepRun, TemporalWithExpiryAndNodeRemovals) {
     const Outcome run = telvo("t_0.txt 2 0.7");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
+
+    ASSERT_EQ(prep("temporal c.txt k --snapshots 2 --base-until 2004-01-05 --ttl 3d "
+                   "--remove-isolated --keep-order")
+                  .status,
+              0);
+    EXPECT_EQ(read("k_0.txt"), "3 1\n4 1\n4 2\n");
+    EXPECT_EQ(read("k_1.txt"), "-4 1\n-3 0\n1 2\n5 6\n");
+    EXPECT_EQ(read("k_2.txt"), "-4 0\n-5 0\n7 1\n7 2\n3 2\n");
+    EXPECT_EQ(read("k.ids"), read("t.ids"));
 }
 
 // Without expiry the graph only grows; a contact repeated while its edge is there is not
@@ -345,10 +364,14 @@ TEST_F(PrepRun, TemporalGrowingByCount) {
     write("c.txt", "1 2 0.5\n2 3 1.5\n1 2 2.5\n3 4 3.5\n4 1 4.5\n5 1 5.5\n5 2 5.5\n6 5 7.25\n");
     const Outcome got = prep("temporal c.txt t --snapshots=2 --by count --base-share 0.25");
     ASSERT_EQ(got.status, 0) << got.err;
-    // base: the first 2 of 8 contacts; windows of 3 contacts each: to 4.5 and to 7.25.
+    // base: the first 2 of 8 contacts; windows of 3 contacts each: to 4.5 and to 7.25. Node
+    // 4 arrives with its links in ascending order (with --keep-order: its contacts' order).
     EXPECT_EQ(read("t_0.txt"), "1 2\n2 3\n");
-    EXPECT_EQ(read("t_1.txt"), "4 3\n4 1\n");
+    EXPECT_EQ(read("t_1.txt"), "4 1\n4 3\n");
     EXPECT_EQ(read("t_2.txt"), "5 1\n5 2\n6 5\n");
+    ASSERT_EQ(
+        prep("temporal c.txt k --snapshots=2 --by count --base-share 0.25 --keep-order").status, 0);
+    EXPECT_EQ(read("k_1.txt"), "4 3\n4 1\n");
     EXPECT_NE(got.out.find("contacts that renewed a present edge = 1 (not sent again)\n"),
               std::string::npos)
         << got.out;
@@ -399,10 +422,12 @@ TEST_F(PrepRun, NodeArrivalAtTheDegreeLimit) {
 //
 // G0: a-b b-c c-a c-d. G1: a-b b-c c-a, e with a and b, f-g (new only), b-d instead of c-d.
 // G2: only e-a.
-//   file 1: "-c d" leaves d bare; e arrives with a and b; d comes back with b (a group of
-//     one record); f brings g.
-//   file 2: b, c, f, g, d leave, in the order they first stand in G1: "-b 0" takes a-b, b-c,
-//     e-b and b-d (d is bare now and not named), "-c 0" takes c-a, "-f 0" takes f-g.
+//   file 1: "-c d" leaves d bare; then in ascending id: d comes back with b (a group of one
+//     record); e arrives with a and b; f brings g.
+//   file 2: b, c, d, f, g leave, in ascending id: "-b 0" takes a-b, b-c, e-b and b-d (d is
+//     bare now and not named), "-c 0" takes c-a, "-f 0" takes f-g.
+// With --keep-order the edges follow the files: d comes back after e, the order of their
+// first new edges in G1.
 TEST_F(PrepRun, SnapshotsDiffedIntoChanges) {
     write("g0.txt", "a b\nb c\nc a\nc d\n");
     write("g1.csv", "b,a\nb,c\nc,a\ne,a\ne,b\nf,g\nb,d\n");
@@ -410,9 +435,13 @@ TEST_F(PrepRun, SnapshotsDiffedIntoChanges) {
     const Outcome got = prep("snapshots g0.txt g1.csv g2.txt s");
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(read("s.ids"), "1\ta\n2\tb\n3\tc\n4\td\n5\te\n6\tf\n7\tg\n");
-    EXPECT_EQ(read("s_0.txt"), "1 2\n2 3\n3 1\n3 4\n");
-    EXPECT_EQ(read("s_1.txt"), "-3 4\n5 1\n5 2\n4 2\n6 7\n");
+    EXPECT_EQ(read("s_0.txt"), "1 2\n1 3\n2 3\n3 4\n");
+    EXPECT_EQ(read("s_1.txt"), "-3 4\n4 2\n5 1\n5 2\n6 7\n");
     EXPECT_EQ(read("s_2.txt"), "-2 0\n-3 0\n-6 0\n");
+    ASSERT_EQ(prep("snapshots g0.txt g1.csv g2.txt k --keep-order").status, 0);
+    EXPECT_EQ(read("k_0.txt"), "1 2\n2 3\n3 1\n3 4\n");
+    EXPECT_EQ(read("k_1.txt"), "-3 4\n5 1\n5 2\n4 2\n6 7\n");
+    EXPECT_EQ(read("k_2.txt"), "-2 0\n-3 0\n-6 0\n");
     EXPECT_EQ(read("s.snapshots.tsv"),
               "snapshot\tfile\tinput\tnodes\tedges\tnode_arrivals\tedge_arrivals\t"
               "edge_removals\tnode_removals\n"
@@ -616,6 +645,100 @@ TEST_F(PrepRun, BackKeepsLineNumbersAndRefusesUnknownIds) {
     EXPECT_FALSE(fs::exists(dir / "g_0_CID_TELVO_28.labels.txt"));
 }
 
+// ---- results independent of line order -------------------------------------------------------
+//
+// telvo reads the base file's edges and the change records in file order and its rules
+// depend on that order: the same graph in three orders gave three sets of communities. The
+// bundled sample's base graph (labels turned into words) is written in three orders, each
+// edge in a random orientation, and as snapshots and as contacts.
+
+struct Line {
+    std::string u, v, rest;  // rest: " t" for a contact
+};
+
+std::vector<Line> sampleEdges() {
+    std::istringstream in(slurp(std::string(TELVO_EXAMPLES_DIR) + "/sample_0.txt"));
+    std::vector<Line> edges;
+    std::string u, v;
+    while (in >> u >> v) edges.push_back({"n" + u, "n" + v, ""});
+    return edges;
+}
+
+// The lines in an order and orientation drawn from seed.
+std::string shuffledText(std::vector<Line> lines, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::shuffle(lines.begin(), lines.end(), rng);
+    std::string text;
+    for (Line& l : lines) {
+        if (rng() % 2) std::swap(l.u, l.v);
+        text += l.u + " " + l.v + l.rest + "\n";
+    }
+    return text;
+}
+
+TEST_F(PrepRun, ResultsDoNotDependOnLineOrder) {
+    const std::vector<Line> edges = sampleEdges();
+    ASSERT_GT(edges.size(), 800u);
+    // The graph less every seventh edge, with every fifth edge's first end joined to the
+    // next edge's second; and the graph as contacts, ten edges to a time.
+    std::vector<Line> next;
+    std::vector<Line> contacts;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (i % 7 != 0) next.push_back(edges[i]);
+        if (i % 5 == 0 && i + 1 < edges.size()) next.push_back({edges[i].u, edges[i + 1].v, ""});
+        contacts.push_back({edges[i].u, edges[i].v, " " + std::to_string(i % 90 / 10)});
+    }
+    std::set<std::string> keptOrderResults;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        const std::string k = std::to_string(seed);
+        write("in" + k + ".txt", shuffledText(edges, seed));
+        ASSERT_EQ(prep("static in" + k + ".txt s" + k).status, 0);
+        ASSERT_EQ(telvo("s" + k + "_0.txt 1 0.7").status, 0);
+        ASSERT_EQ(prep("back s" + k + " 1 0.7").status, 0);
+        ASSERT_EQ(prep("static in" + k + ".txt q" + k + " --keep-order").status, 0);
+        ASSERT_EQ(telvo("q" + k + "_0.txt 1 0.7").status, 0);
+        keptOrderResults.insert(read("q" + k + "_0_CID_TELVO_70.txt"));
+        write("a" + k + ".txt", shuffledText(edges, seed + 10));
+        write("b" + k + ".txt", shuffledText(next, seed + 20));
+        ASSERT_EQ(prep("snapshots a" + k + ".txt b" + k + ".txt p" + k).status, 0);
+        write("c" + k + ".txt", shuffledText(contacts, seed + 30));
+        ASSERT_EQ(prep("temporal c" + k + ".txt t" + k + " --snapshots 3 --ttl 4").status, 0);
+    }
+    // What telvo finds in the files as written depends on their order...
+    EXPECT_GT(keptOrderResults.size(), 1u);
+    // ... but telvo-prep's files are the same whatever the input's order, and so are telvo's.
+    const struct {
+        const char* series;
+        std::vector<const char*> files;
+    } outputs[] = {
+        {"s", {"_0.txt", "_1.txt", ".ids", "_0_CID_TELVO_70.txt", "_0_CID_TELVO_70.labels.txt"}},
+        {"p", {"_0.txt", "_1.txt", ".ids"}},
+        {"t", {"_0.txt", "_1.txt", "_2.txt", "_3.txt", ".ids"}},
+    };
+    for (const auto& o : outputs) {
+        for (const char* file : o.files) {
+            const std::string first = read(o.series + std::string("1") + file);
+            for (const char* k : {"2", "3"}) {
+                EXPECT_TRUE(read(o.series + std::string(k) + file) == first)
+                    << o.series << k << file;
+            }
+        }
+    }
+    // The base file: each edge once, the smaller id first, ascending.
+    std::istringstream base(read("s1_0.txt"));
+    std::uint32_t a = 0, b = 0, lastA = 0, lastB = 0, count = 0;
+    while (base >> a >> b) {
+        EXPECT_LT(a, b);
+        EXPECT_TRUE(a > lastA || (a == lastA && b > lastB)) << a << " " << b;
+        lastA = a;
+        lastB = b;
+        ++count;
+    }
+    EXPECT_EQ(count, edges.size());
+    EXPECT_EQ(replaySeries(dir, "p1", 1).error, "");
+    EXPECT_EQ(replaySeries(dir, "t1", 3).error, "");
+}
+
 // ---- a series is one unit --------------------------------------------------------------------
 
 // A link planted where a run once put its temporary file made telvo-prep write through it,
@@ -680,7 +803,7 @@ TEST_F(PrepRun, ManifestListsEveryFileOfTheSeries) {
                     common::sha256Hex(text) + "\n";
     }
     EXPECT_EQ(read("t.series"), expected + "end\t4\n");
-    ASSERT_EQ(read("t_1.txt"), "3 1\n");
+    ASSERT_EQ(read("t_1.txt"), "1 3\n");
 }
 
 // A kill during the renames left a new base file beside the old map and change files, and
