@@ -3,10 +3,11 @@
 telvo-prep reads labels as text, so the package hands it text that stands for each label
 without ambiguity: when every label that stands in an edge is an integer, its own decimal
 text (telvo-prep then numbers the nodes by value, as it does for such a file); otherwise the
-numbers 1, 2, ... in order of first appearance, which is the order telvo-prep gives the
-labels of a file that holds words. Either way the nodes get the telvo ids that telvo-prep
-would give the caller's own labels, and labels that share a text (1 and "1"), hold blanks or
-are no text at all (tuples) still stay apart.
+numbers 1, 2, ... in the order telvo-prep sorts the labels' texts (integers by value, then
+the rest by their bytes; labels of one text by type and repr). Either way the nodes get the
+telvo ids that telvo-prep would give the caller's own labels written out, whatever the order
+of the edges, and labels that share a text (1 and "1"), hold blanks or are no text at all
+(tuples) still stay apart.
 """
 
 import datetime
@@ -17,6 +18,17 @@ import re
 import warnings
 
 from ._tools import TelvoWarning
+
+
+_INTEGER_TEXT = re.compile(r"-?[0-9]+\Z")
+
+
+def _prep_order(label):
+    """The place telvo-prep gives a label's text among others: integers by value (their
+    text on ties), then other texts by their UTF-8 bytes; labels of one text by type, repr."""
+    text = str(label)
+    key = (0, int(text), text) if _INTEGER_TEXT.match(text) else (1, 0, text.encode("utf-8"))
+    return key, type(label).__name__, repr(label)
 
 
 def is_path(obj):
@@ -70,7 +82,10 @@ class Labels:
                     tokens.append(str(spare))
                     spare += 1
         else:
-            tokens = [str(i + 1) for i in range(len(self._labels))]
+            order = sorted(range(len(self._labels)), key=lambda p: _prep_order(self._labels[p]))
+            tokens = [None] * len(self._labels)
+            for rank, position in enumerate(order):
+                tokens[position] = str(rank + 1)
         self._tokens = tokens
         self.label_of = dict(zip(tokens, self._labels))
         # The message of a tool names our numbers, not the labels, only when they differ.

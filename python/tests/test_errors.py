@@ -31,11 +31,12 @@ class ToolFailures(support.ScratchCase):
         star = [(0, leaf) for leaf in range(1, 2502)]
         self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
                          STAR_MESSAGE.format(0, "input.txt"))
-        # Words are numbered for telvo-prep; the exception names the label behind the number.
+        # Words are numbered for telvo-prep (in its order: hub before l0 ... l2500, x, y); the
+        # exception names the label behind the number.
         error = self.assertFails(
             lambda: telvo.run_series([[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]),
-            "telvo-prep", 1, STAR_MESSAGE.format(3, "input_1.txt"), {"3": "hub"})
-        self.assertEqual(str(error), STAR_MESSAGE.format(3, "input_1.txt") + " [node 3 is 'hub']")
+            "telvo-prep", 1, STAR_MESSAGE.format(1, "input_1.txt"), {"1": "hub"})
+        self.assertEqual(str(error), STAR_MESSAGE.format(1, "input_1.txt") + " [node 1 is 'hub']")
         matching = [(2 * i, 2 * i + 1) for i in range(31867)]
         self.assertFails(lambda: telvo.run(matching), "telvo-prep", 1,
                          "telvo-prep: 63734 nodes in input.txt, more than telvo's 63732 node ids; "

@@ -19,12 +19,14 @@ class LabelText(unittest.TestCase):
             labels.add_edge(u, v)
         return labels.tokens(), labels
 
-    def test_integers_keep_their_text_and_anything_else_is_numbered_by_first_appearance(self):
+    def test_integers_keep_their_text_and_anything_else_is_numbered_in_telvo_prep_s_order(self):
+        # Positions are in order of first appearance; the numbers follow the order telvo-prep
+        # sorts the texts in: integers by value, then the rest by their bytes.
         cases = [
             ("integers, 0, negative and huge", [(0, 2**70), (-5, 0)], ["0", str(2**70), "-5"]),
-            ("words", [("b", "a"), ("a", "c")], ["1", "2", "3"]),
+            ("words", [("b", "a"), ("a", "c")], ["2", "1", "3"]),
             ("1 and '1' stay apart", [(1, "1"), ("1", 2)], ["1", "2", "3"]),
-            ("booleans are no integers here", [(True, 5), (5, 7)], ["1", "2", "3"]),
+            ("booleans are no integers here", [(True, 5), (5, 7)], ["3", "1", "2"]),
             ("a word in a self-loop only: integers keep their text, the word gets a spare",
              [(3, 9), ("x", "x"), (9, 4)], ["3", "9", "10", "4"]),
             ("tuples and text with blanks", [((1, 2), "New York"), ("New York", None)],
