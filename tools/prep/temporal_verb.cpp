@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "prep/changes.h"
+#include "prep/cuts.h"
 #include "prep/input.h"
 #include "prep/output.h"
 #include "prep/prep.h"
@@ -357,10 +358,12 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         addSnapshotRow(table, series, o.prefix, k, {until, std::to_string(windowContacts[k])});
     }
     const std::vector<std::string> removed = writeSeries(series, target, ids, table);
+    warnDegenerateCuts(o, series, windowContacts, n, ends[0], *kind, err);
 
     out << path << ": " << list.edges.size() << " contacts from "
         << formatTime(contacts.front().t, *kind) << " to " << formatTime(contacts.back().t, *kind)
         << "\n";
+    printCuts(o, ends, *kind, out);
     out << "self-loops dropped = " << selfLoops << "\n";
     if (o.until) out << "contacts after --until dropped = " << afterUntil << "\n";
     if (o.caps.maxNodes != 0) {

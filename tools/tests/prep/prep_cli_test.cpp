@@ -330,6 +330,8 @@ TEST_F(PrepRun, TemporalWithExpiryAndNodeRemovals) {
               "2\tt_2.txt\t2004-01-09T00:00:00Z\t3\t4\t4\t1\t1\t0\t2\n");
     EXPECT_EQ(got.out,
               "c.txt: 10 contacts from 2004-01-01T00:00:00Z to 2004-01-09T00:00:00Z\n"
+              "cut = 2004-01-05T00:00:00Z (--base-until); 2 windows of equal time, to "
+              "2004-01-07T00:00:00Z, 2004-01-09T00:00:00Z\n"
               "self-loops dropped = 0\n"
               "contacts that renewed a present edge = 0 (not sent again)\n"
               "edges that came and went between two snapshots = 2 (not sent)\n"
@@ -356,6 +358,69 @@ TEST_F(PrepRun, TemporalWithExpiryAndNodeRemovals) {
     EXPECT_EQ(read("k_1.txt"), "-4 1\n-3 0\n1 2\n5 6\n");
     EXPECT_EQ(read("k_2.txt"), "-4 0\n-5 0\n7 1\n7 2\n3 2\n");
     EXPECT_EQ(read("k.ids"), read("t.ids"));
+}
+
+// A cut that leaves nearly everything in the base file, windows without change, snapshots
+// without edges or with few of the base file's nodes: each is told in one line with its
+// figures and the option that mends it, beside the cut points used.
+TEST_F(PrepRun, DegenerateCutsAreTold) {
+    // 20 contacts at 1..20 and one far later: half the span puts 20 of 21 in the base.
+    std::string late;
+    for (int i = 1; i <= 20; ++i) {
+        late += "a" + std::to_string(i) + " b" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    }
+    write("late.txt", late + "x y 1000\n");
+    Outcome got = prep("temporal late.txt l --snapshots 5");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err,
+              "telvo-prep: warning: the base file holds 20 of the 21 contacts (95.23%), those up "
+              "to 500.5; --until T leaves out late contacts, --base-until T or --base-share F "
+              "moves the cut\n"
+              "telvo-prep: warning: snapshots 1, 2, 3 and 4 are identical to the one before: no "
+              "change in the window (an empty change file); fewer --snapshots or --by count "
+              "spreads the windows over the contacts\n");
+    EXPECT_NE(got.out.find("\ncut = 500.5 (half of the time span); 5 windows of equal time, to "
+                           "600.4, 700.3, ..., 1000\n"),
+              std::string::npos)
+        << got.out;
+    got = prep("temporal late.txt l2 --snapshots 5 --until 100");
+    EXPECT_EQ(got.err, "");
+
+    // 60 edges at 60 that live 15, and one more at 80: 2 of the 120 nodes are left.
+    std::string fading;
+    for (int i = 1; i <= 60; ++i)
+        fading += "a" + std::to_string(i) + " b" + std::to_string(i) + " 60\n";
+    write("fading.txt", fading + "x y 80\n");
+    got = prep("temporal fading.txt f --snapshots 2 --base-until 60 --ttl 15");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err,
+              "telvo-prep: warning: the base file holds 60 of the 61 contacts (98.36%), those up "
+              "to 60; --until T leaves out late contacts, --base-until T or --base-share F moves "
+              "the cut\n"
+              "telvo-prep: warning: snapshot 1 is identical to the one before: no change in the "
+              "window (an empty change file); fewer --snapshots or --by count spreads the windows "
+              "over the contacts\n"
+              "telvo-prep: warning: snapshot 2 holds under 5% of the base file's 120 nodes (the "
+              "fewest: 2 at snapshot 2, 1.66%); a longer --ttl keeps more of them\n");
+    EXPECT_NE(got.out.find("\ncut = 60 (--base-until); 2 windows of equal time, to 70, 80\n"),
+              std::string::npos)
+        << got.out;
+
+    // a-b lives over [1, 2), c-d comes at 10: snapshot 1 (at 5.5) has no edge.
+    write("gap.txt", "a b 1\nc d 10\n");
+    got = prep("temporal gap.txt g --snapshots 2 --base-until 1 --ttl 1");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err,
+              "telvo-prep: warning: snapshot 1 holds no edge; a longer --ttl keeps edges alive "
+              "between their contacts\n");
+    got = prep("temporal gap.txt c --snapshots 1 --by count --base-share 0");
+    EXPECT_EQ(got.err,
+              "telvo-prep: warning: snapshot 0 holds no edge; a later --base-until or a larger "
+              "--base-share puts contacts in the base file\n");
+    EXPECT_NE(got.out.find("\ncut = - (--base-share 0 of the contacts: before the first "
+                           "contact); 1 window of about equal contacts, to 10\n"),
+              std::string::npos)
+        << got.out;
 }
 
 // Without expiry the graph only grows; a contact repeated while its edge is there is not
