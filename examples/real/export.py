@@ -5,8 +5,8 @@ researchers usually hold, for examples/real/run:
   football.csv   team names, comma separated, one line per game
   pgp.txt        the PGP web of trust: one line "signer key date" per signature, with the
                  signature's date in ISO 8601 (UTC); key ids as labels
-  cond-mat-*.txt three co-authorship snapshots keyed by author name ("SMITH, J" written
-                 SMITH,_J would hold a comma, so blanks and commas become '_')
+  cond-mat-*.txt three co-authorship snapshots keyed by author name, tab-separated, the
+                 names as the collection spells them ("SMITH, J", blank and comma inside)
 
 Run with /usr/bin/python3 (graph-tool is built for Debian's python): export.py OUTDIR
 """
@@ -60,11 +60,10 @@ def write_cond_mat(out):
     for name in ["cond-mat", "cond-mat-2003", "cond-mat-2005"]:
         g = collection.data[name]
         label = g.vp["label"]
-        clean = lambda s: "_".join(s.replace(",", " ").split())
         path = os.path.join(out, name + ".txt")
         with open(path, "w") as f:
             for e in g.edges():
-                f.write("%s %s\n" % (clean(label[e.source()]), clean(label[e.target()])))
+                f.write("%s\t%s\n" % (label[e.source()].strip(), label[e.target()].strip()))
         names.append(path)
     return names
 
