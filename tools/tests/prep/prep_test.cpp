@@ -116,14 +116,19 @@ const FormCase FORMS[] = {
 
 void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 
+// The labels of every edge line, in order.
+Pairs labelPairs(const EdgeList& list) {
+    Pairs pairs;
+    for (const auto& e : list.edges) pairs.emplace_back(std::string(e.u), std::string(e.v));
+    return pairs;
+}
+
 class EdgeListForms : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(EdgeListForms, ReadAsTheirAuthorsMeantThem) {
     const FormCase& c = GetParam();
     const EdgeList list = common::parseEdgeList("in.txt", c.text);
-    Pairs got;
-    for (const auto& e : list.edges) got.emplace_back(std::string(e.u), std::string(e.v));
-    EXPECT_EQ(got, c.edges);
+    EXPECT_EQ(labelPairs(list), c.edges);
     EXPECT_EQ(list.commentLines, c.comments);
     EXPECT_EQ(list.loneLabels, c.loneLabels);
     EXPECT_EQ(list.extraColumns, c.extraColumns);
@@ -315,9 +320,7 @@ TEST_P(EdgeListDecisions, FormAndHeaderAsDecided) {
     options.delimiter = d.option;
     options.header = d.header;
     const EdgeList list = common::parseEdgeList("in.txt", d.text, options);
-    Pairs got;
-    for (const auto& e : list.edges) got.emplace_back(std::string(e.u), std::string(e.v));
-    EXPECT_EQ(got, d.edges);
+    EXPECT_EQ(labelPairs(list), d.edges);
     EXPECT_EQ(list.delimiter, d.form);
     EXPECT_EQ(list.mixedGuessed, d.mixedNote);
     EXPECT_EQ(list.headerLine, d.headerLine);
