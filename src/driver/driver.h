@@ -35,8 +35,9 @@ std::int32_t thresholdPercent(double threshold);
 // sign, digits with an optional point, an optional exponent; no white space, no hexadecimal),
 // which is then converted exactly as strtod converts it.
 bool readThreshold(const char* text, double& threshold);
-// The threshold argument as telvo takes it: readThreshold's number, finite, above -1, and
-// below 100 so that its percentage fits the file names. False for anything telvo refuses.
+// The threshold argument as telvo takes it: readThreshold's number, finite, not too small for
+// a double (1e-400 would be 0), above -1, and below 100 so that its percentage fits the file
+// names. False for anything telvo refuses.
 bool acceptThreshold(const char* text, double& threshold);
 // Whether the percentage in the file names stands for this threshold and no other: false for
 // 0.709 (named 70, like 0.7) and for 0.29 (named 28, like 0.28).

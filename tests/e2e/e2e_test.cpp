@@ -63,6 +63,9 @@ TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
         {"g_0.txt 1 7e", threshold},
         {"g_0.txt 1 .", threshold},
         {"g_0.txt 1 1e400", threshold},
+        // too small for a double: it used to run as 0
+        {"g_0.txt 1 1e-400", threshold},
+        {"g_0.txt 1 -1e-400", threshold},
         {longName + " 1 0.7", "Usage: <the_first_snapshot> must be shorter than 1000 characters\n"},
         {"g_0 1 0.7", "Usage: <the_first_snapshot> must have at least 4 characters\n"},
         {longPrefix + "_0.txt 99999 0.7", "Usage: <number_of_snapshots> must be at most 9999\n"},
