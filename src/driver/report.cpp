@@ -108,6 +108,7 @@ void dumpList(const char* label, std::uint32_t index, const List& list, std::uin
     std::cout << label << "[" << index << "] = {";
     for (std::uint32_t i = 0; i < count; ++i) std::cout << list[i] << ", ";
     std::cout << "}" << std::endl;
+    checkConsole();
 }
 
 constexpr const char* CANNOT_WRITE = "Error: Can not write the community file in printResults()";
@@ -224,6 +225,7 @@ void printResults(const char* fileName, bool dumpComID, bool dumpCid, bool dumpD
             std::cout << "adjList[" << i << "] = ";
             for (std::uint32_t j = 0; j < degree[i]; ++j) std::cout << adjList[i][j] << " ";
             std::cout << std::endl;
+            checkConsole();
         }
     }
 }

@@ -85,6 +85,8 @@ int telvoMain(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         printErrorAndExit("Error: Not enough memory in runAllSnapshots()");
     }
+    // Every line was checked as it was flushed; this catches what the C stream still held.
+    flushConsole();
     return EXIT_COMPLETE;
 }
 
@@ -108,6 +110,7 @@ void processBaseFile(const char* fileName) {
         std::cout << "Warning: the edge list of " << fileName
                   << " ends at text that is not a pair of node ids, after " << pairsRead
                   << " pairs; the rest of the file is ignored" << std::endl;
+        checkConsole();
     }
     const std::uint64_t start = clockMs();
     printBanner("+++++++++++++++ Starting ZEMB +++++++++++++++");
