@@ -97,4 +97,26 @@ double sumDensity();
 std::vector<std::string> baseFileWarnings(const std::string& fileName, const BaseFileNotes& notes,
                                           std::uint64_t acceptedPairs);
 
+// ---- a run without community -------------------------------------------------------------
+
+// How a base file that gave no pair begins: the forms telvo-prep converts, told apart so that
+// the note can say which.
+enum class BaseFileForm : std::uint8_t {
+    Pairs,            // it gave pairs, or nothing at all: no form to name
+    HashComments,     // "#" lines, as SNAP edge lists start
+    PercentComments,  // "%" lines: Matrix Market, KONECT
+    Commas,           // CSV
+    Words,            // a header or word labels
+    ByteOrderMark,
+    Unknown,  // none of these (no text, a lone number, ...)
+};
+// Reads the first few kilobytes of a base file that gave no pair and tells its form.
+BaseFileForm sniffBaseFile(const char* fileName);
+// Whether the graph in the store holds a triangle (parallel edges count once).
+bool hasTriangle();
+// The line for standard error when the store holds no community at the end of a run: the
+// base file's form and the telvo-prep command that converts it, or a graph with no edge or
+// no triangle. Empty when there is a community, or no reason is known.
+std::string noCommunityNote(const std::string& baseFile, BaseFileForm form);
+
 }  // namespace telvo

@@ -30,6 +30,9 @@ std::int64_t parseCount(const char* text) {
     return negative ? -value : value;
 }
 
+// How the base file began when it gave no pair, for the note of a run without community.
+BaseFileForm baseFileForm = BaseFileForm::Pairs;
+
 int usage(const char* line) {
     printLine(line);
     return EXIT_USAGE;
@@ -93,6 +96,8 @@ int telvoMain(int argc, char** argv) {
 void runAllSnapshots(const char* baseFile, const char* filePath, std::uint32_t numSnapshots) {
     processBaseFile(baseFile);
     TELVO(filePath, numSnapshots);
+    const std::string note = noCommunityNote(baseFile, baseFileForm);
+    if (!note.empty()) std::cerr << note << std::endl;
     cleanData();
     printLine("*********** ALL DONE ***********");
 }
@@ -103,6 +108,7 @@ void processBaseFile(const char* fileName) {
     BaseFileNotes notes;
     const bool endedByText = readFromFile(fileName, pairsRead, notes);
     printLine(". Done.");
+    baseFileForm = pairsRead == 0 && endedByText ? sniffBaseFile(fileName) : BaseFileForm::Pairs;
     for (const std::string& line : baseFileWarnings(fileName, notes, M)) {
         std::cerr << line << std::endl;
     }
