@@ -11,11 +11,10 @@
 namespace telvo {
 
 namespace {
+
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
-}  // namespace
 
-namespace {
-
+// After the message: the process ends (or, in fuzz builds, the harness takes the exception).
 [[noreturn]] void endRun(std::string_view message) {
 #ifdef TELVO_FATAL_THROWS
     throw FatalError(std::string(message));

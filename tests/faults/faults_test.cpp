@@ -145,7 +145,11 @@ TEST_F(Faults, StandardOutputThatTakesNothingEndsTheRunAtOnce) {
         EXPECT_EQ(got.status, 1);
         EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("No space left on device"));
     }
-    const Outcome got = runShell(telvo + " >&- 2>err.txt");
+    Outcome got = runShell(telvo + " >&- 2>err.txt");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("Bad file descriptor"));
+    // A usage line that cannot be written is lost like any other: status 1, not 2.
+    got = runShell("'" TELVO_BINARY "' g_0.txt 1 0.7abc >&- 2>err.txt");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("Bad file descriptor"));
     EXPECT_EQ(entries(dir), (std::set<std::string>{"g_0.txt", "g_1.txt", "err.txt"}));
