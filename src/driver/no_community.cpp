@@ -100,23 +100,30 @@ BaseFileForm sniffBaseFile(const char* fileName) {
 }
 
 bool hasTriangle() {
-    // Each edge is walked from its lower end to its higher one, ranked by degree and then by
-    // id: a triangle is found from its lowest node, and no node has more higher neighbours
-    // than about the square root of twice the edge count.
+    // Each edge is kept at its lower end only, ranked by degree and then by id: a triangle is
+    // found from its lowest corner, and no node keeps more than about sqrt(2m) higher
+    // neighbours, so the walk costs O(m sqrt(m)) at worst.
     const auto above = [](NodeId a, NodeId b) {
         return degree[a] != degree[b] ? degree[a] > degree[b] : a > b;
     };
+    List start(N + 2, 0);  // the higher neighbours of u: higher[start[u] .. start[u + 1])
+    for (NodeId u = 1; u <= N; ++u) {
+        start[u + 1] = start[u];
+        for (std::uint32_t i = 0; i < degree[u]; ++i) start[u + 1] += above(adjList[u][i], u);
+    }
+    List higher(start[N + 1]);
+    for (NodeId u = 1, at = 0; u <= N; ++u) {
+        for (std::uint32_t i = 0; i < degree[u]; ++i) {
+            if (above(adjList[u][i], u)) higher[at++] = adjList[u][i];
+        }
+    }
     List markedBy(N + 1, 0);  // markedBy[w] = u: w is a higher neighbour of u
     for (NodeId u = 1; u <= N; ++u) {
-        for (std::uint32_t i = 0; i < degree[u]; ++i) {
-            if (above(adjList[u][i], u)) markedBy[adjList[u][i]] = u;
-        }
-        for (std::uint32_t i = 0; i < degree[u]; ++i) {
-            const NodeId v = adjList[u][i];
-            if (!above(v, u)) continue;
-            for (std::uint32_t j = 0; j < degree[v]; ++j) {
-                const NodeId w = adjList[v][j];
-                if (above(w, v) && markedBy[w] == u) return true;
+        for (std::uint32_t i = start[u]; i < start[u + 1]; ++i) markedBy[higher[i]] = u;
+        for (std::uint32_t i = start[u]; i < start[u + 1]; ++i) {
+            const NodeId v = higher[i];
+            for (std::uint32_t j = start[v]; j < start[v + 1]; ++j) {
+                if (markedBy[higher[j]] == u) return true;
             }
         }
     }
