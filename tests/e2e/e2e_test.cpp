@@ -572,6 +572,11 @@ TEST_F(EndToEnd, RunWithoutCommunitySaysWhyOnStandardError) {
             << c.base;
         EXPECT_EQ(got.status, 0) << c.base;
         EXPECT_EQ(telvo::test::readAll(dir / "note.txt"), c.note) << c.base;
+        for (const std::string& result : {c.base.substr(0, c.base.size() - 4) + "_CID_TELVO_70.txt",
+                                          stem + "_CID_TELVO_70.txt"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir / result)) << result;
+            EXPECT_EQ(telvo::test::readAll(dir / result), "") << result;
+        }
     }
 }
 

@@ -186,7 +186,11 @@ TEST_F(Faults, StandardOutputThatFillsUpEndsTheRunBeforeTheNextCommunityFile) {
                                        {"g_1_CID_TELVO_70.txt", "1 2 3 4 \n5 6 7 8 \n"},
                                        {"g_2_CID_TELVO_70.txt", "old\n"},
                                        {"g_3_CID_TELVO_70.txt", "old\n"}}));
-    EXPECT_EQ(entries(dir).size(), 4u + 4u + 2u);  // inputs, community files, out and err
+    // no temporary file either
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"g_0.txt", "g_1.txt", "g_2.txt", "g_3.txt",
+                                                   "g_0_CID_TELVO_70.txt", "g_1_CID_TELVO_70.txt",
+                                                   "g_2_CID_TELVO_70.txt", "g_3_CID_TELVO_70.txt",
+                                                   "out.txt", "err.txt"}));
 }
 
 // A replaced community file keeps the permission bits of the file it replaces.
