@@ -406,38 +406,48 @@ TEST_F(EndToEnd, ThresholdFinerThanTheFileNamesIsNotedOnStandardError) {
     }
 }
 
+// From the ZEMB banner to the TELVO banner, for a base graph in which no community forms:
+// every node id is an outlier.
+std::string staticWithoutCommunity(const std::string& base, std::uint32_t m,
+                                   std::uint32_t maxDegree, const std::string& threshold = "0.7",
+                                   const std::string& percent = "70") {
+    return "+++++++++++++++++++++++++++++++++++++++++++++\n"
+           "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
+           "+++++++++++++++++++++++++++++++++++++++++++++\n"
+           ">>> Finding dense communities. numCOM = 0\n"
+           ">>> Merging overlapped communities. Overlapping threshold = " +
+           threshold +
+           "\n"
+           "Round #1, numCOM = 0\n"
+           ">>> Finding tiny communities\n"
+           "numTinyCom = 0\n"
+           "Current numCOM = 0\n"
+           ">>> Visiting unasigned vertices\n"
+           "\t*** Finding relevant info ***\n"
+           "\t*** Refining Final Community Assignment ***\n"
+           "----- Printing ZEMB results -----\n"
+           "Time taken = <t>s\n"
+           "numCOM = 0\nN = 63732\nM = " +
+           std::to_string(m) + "\nnumTinyCom = 0\nmaxDegree = " + std::to_string(maxDegree) +
+           "\nmaxn_ComID = 0\nmaxnumCid = 0\nmaxOutliers = 63732\n"
+           "Results = " +
+           base.substr(0, base.size() - 4) + "_CID_TELVO_" + percent + ".txt\nDONE ZEMB\n" +
+           TELVO_BANNER;
+}
+
 TEST_F(EndToEnd, EmptyBaseFile) {
     write("e_0.txt", "");
     write("e_1.txt", "");
     const Outcome got = run("e_0.txt 1 0.75");
-    EXPECT_EQ(got.out,
-              "Reading base file: e_0.txt. Done.\n"
-              "+++++++++++++++++++++++++++++++++++++++++++++\n"
-              "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
-              "+++++++++++++++++++++++++++++++++++++++++++++\n"
-              ">>> Finding dense communities. numCOM = 0\n"
-              ">>> Merging overlapped communities. Overlapping threshold = 0.75\n"
-              "Round #1, numCOM = 0\n"
-              ">>> Finding tiny communities\n"
-              "numTinyCom = 0\n"
-              "Current numCOM = 0\n"
-              ">>> Visiting unasigned vertices\n"
-              "\t*** Finding relevant info ***\n"
-              "\t*** Refining Final Community Assignment ***\n"
-              "----- Printing ZEMB results -----\n"
-              "Time taken = <t>s\n"
-              "numCOM = 0\nN = 63732\nM = 0\nnumTinyCom = 0\nmaxDegree = 0\nmaxn_ComID = 0\n"
-              "maxnumCid = 0\nmaxOutliers = 63732\n"
-              "Results = e_0_CID_TELVO_75.txt\n"
-              "DONE ZEMB\n" +
-                  std::string(TELVO_BANNER) +
-                  "------------- file #1 -------------\n"
-                  "Time = <t>s\n"
-                  "Delta[1] = 0\n"
-                  "numCOM = 0\n"
-                  "Avg density = 0\n"
-                  "Results = e_1_CID_TELVO_75.txt\n" +
-                  CLOSING);
+    EXPECT_EQ(got.out, "Reading base file: e_0.txt. Done.\n" +
+                           staticWithoutCommunity("e_0.txt", 0, 0, "0.75", "75") +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 0\n"
+                           "numCOM = 0\n"
+                           "Avg density = 0\n"
+                           "Results = e_1_CID_TELVO_75.txt\n" +
+                           CLOSING);
     EXPECT_EQ(communityFiles(),
               (Files{{"e_0_CID_TELVO_75.txt", ""}, {"e_1_CID_TELVO_75.txt", ""}}));
 }
@@ -483,31 +493,6 @@ TEST_F(EndToEnd, FileThatCannotBeOpenedIsNamedOnStandardError) {
 // A graph without a triangle, or a base file in a form telvo does not read, gives empty
 // community files and status 0. Standard output stays as it is; one note on standard error
 // says why.
-
-// From the ZEMB banner to the TELVO banner, for a base graph in which no community forms:
-// every node id is an outlier.
-std::string staticWithoutCommunity(const std::string& base, std::uint32_t m,
-                                   std::uint32_t maxDegree) {
-    return "+++++++++++++++++++++++++++++++++++++++++++++\n"
-           "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
-           "+++++++++++++++++++++++++++++++++++++++++++++\n"
-           ">>> Finding dense communities. numCOM = 0\n"
-           ">>> Merging overlapped communities. Overlapping threshold = 0.7\n"
-           "Round #1, numCOM = 0\n"
-           ">>> Finding tiny communities\n"
-           "numTinyCom = 0\n"
-           "Current numCOM = 0\n"
-           ">>> Visiting unasigned vertices\n"
-           "\t*** Finding relevant info ***\n"
-           "\t*** Refining Final Community Assignment ***\n"
-           "----- Printing ZEMB results -----\n"
-           "Time taken = <t>s\n"
-           "numCOM = 0\nN = 63732\nM = " +
-           std::to_string(m) + "\nnumTinyCom = 0\nmaxDegree = " + std::to_string(maxDegree) +
-           "\nmaxn_ComID = 0\nmaxnumCid = 0\nmaxOutliers = 63732\n"
-           "Results = " +
-           base.substr(0, base.size() - 4) + "_CID_TELVO_70.txt\nDONE ZEMB\n" + TELVO_BANNER;
-}
 
 TEST_F(EndToEnd, RunWithoutCommunitySaysWhyOnStandardError) {
     const std::string noEdgeRead =
