@@ -206,6 +206,7 @@ const BadCall BAD_CALLS[] = {
     {"track p 0 0.7", 2, "telvo-eval track: K must be a number of change files"},
     {"track p 12x 0.7", 2, "telvo-eval track: K must be a number of change files"},
     {"track p 3 100", 2, "telvo-eval track: THRESHOLD must be a number above -1"},
+    {"track p 3 1e-400", 2, "telvo-eval track: THRESHOLD must be a number above -1"},
     {"track p 3 0.7 --jaccard 1.5", 2, "telvo-eval track: option --jaccard takes a number"},
     {"track p 3 0.7 --jaccard 0", 2, "telvo-eval track: option --jaccard must be above 0"},
     {"events a", 2, "telvo-eval events: expected 2 arguments, got 1"},
