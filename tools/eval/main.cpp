@@ -11,6 +11,7 @@
 
 #include "common/cover.h"
 #include "common/events.h"
+#include "common/ids_map.h"
 #include "compare.h"
 #include "run_files.h"
 #include "score.h"
@@ -36,28 +37,36 @@ PREFIX K THRESHOLD are telvo's own arguments (headline_0.txt 25 0.7); PREFIX may
 the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
 )";
 
-const char* const SCORE_HELP = R"(Usage: telvo-eval score FOUND TRUTH [--nodes FILE] [--singletons]
+const char* const SCORE_HELP =
+    R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE] [--nodes FILE] [--singletons]
 
-Compares two covers (one community per line, members separated by white space, any labels;
-empty lines are skipped and counted) and prints "label = value" lines: overlapping NMI with
-the max normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti,
-Fortunato, Kertesz (2009), the Omega index, best-match F1 both ways and their harmonic mean,
-then how the files cover the nodes.
+Compares two covers and prints "label = value" lines: overlapping NMI with the max
+normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti, Fortunato,
+Kertesz (2009), the Omega index, best-match F1 both ways and their harmonic mean, then how
+the files cover the nodes. A cover is one community per line (members separated by white
+space, any labels; empty lines are skipped and counted), "<number><TAB><members>" lines
+(telvo-prep back's .labels.txt, track's communities/<t>.txt) or a community.dat ("<node><TAB>
+<communities>"); the form is told from the file. A warning says when the two share under
+half their nodes.
 
-  --nodes FILE    more nodes of the node set: every label in FILE (any white space between
-                  them, so an edge list serves); by default the node set is the union of the
-                  covers' members
+  --ids FILE      telvo-prep's map (PREFIX.ids): FOUND holds telvo's node ids, to be
+                  compared as the labels they stand for
+  --nodes FILE    more nodes of the node set: the labels of an edge list (comments, a header
+                  and further columns such as weights left out), or every word of a list of
+                  labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
 )";
 
 const char* const SERIES_HELP =
-    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--singletons]
+    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--ids FILE] [--singletons]
 
 Scores the community file of every snapshot 0..K of the telvo run "telvo PREFIX K THRESHOLD"
-against TRUTH_PREFIX_t.cover (as telvo-gen writes them) and prints a tab-separated table,
-one line per snapshot. The node set of a snapshot is every node with a link, replayed from
-the run's base and change files, plus every member of either cover.
+against TRUTH_PREFIX_t.cover (as telvo-gen writes them; any form score reads) and prints a
+tab-separated table, one line per snapshot. The node set of a snapshot is every node with a
+link, replayed from the run's base and change files, plus every member of either cover.
 
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels, and
+                  telvo's ids (members and node set) are compared as the labels they stand for
   --singletons    every node a cover leaves out becomes a community of its own there first
 )";
 
@@ -182,30 +191,38 @@ private:
     const char* help_;
 };
 
+void warn(const std::string& warning) {
+    if (!warning.empty()) std::cerr << "telvo-eval: warning: " << warning << '\n';
+}
+
 int score(Arguments& a) {
-    a.parse({"--nodes"}, {"--singletons"});
+    a.parse({"--nodes", "--ids"}, {"--singletons"});
     a.expect(2);
-    const tools::Cover found = tools::readCover(a.positional[0]);
-    const tools::Cover truth = tools::readCover(a.positional[1]);
-    std::vector<std::string> nodes;
-    if (a.has("--nodes")) {
-        for (auto& line : tools::readCover(a.value("--nodes")).communities) {
-            nodes.insert(nodes.end(), line.begin(), line.end());
-        }
+    const std::string& foundPath = a.positional[0];
+    const std::string& truthPath = a.positional[1];
+    tools::Cover found = tools::readCover(foundPath);
+    const tools::Cover truth = tools::readCover(truthPath);
+    if (a.has("--ids")) {
+        found = eval::labelledCover(found, tools::readIdsMap(a.value("--ids")), foundPath,
+                                    a.value("--ids"));
     }
+    std::vector<std::string> nodes;
+    if (a.has("--nodes")) nodes = eval::readNodeSet(a.value("--nodes"));
+    warn(eval::nodeMismatch(found, foundPath, truth, truthPath));
     eval::printScoreReport(std::cout,
                            eval::scoreLabelled(found, truth, nodes, a.has("--singletons")));
     return EXIT_OK;
 }
 
 int scoreSeries(Arguments& a) {
-    a.parse({}, {"--singletons"});
+    a.parse({"--ids"}, {"--singletons"});
     a.expect(4);
     eval::ScoreSeriesOptions options;
     options.run = a.run(0);
     options.truthPrefix = a.positional[3];
+    options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
-    eval::scoreSeries(options, std::cout);
+    eval::scoreSeries(options, std::cout, std::cerr);
     return EXIT_OK;
 }
 

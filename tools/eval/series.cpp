@@ -122,10 +122,14 @@ std::string defaultTrackFolder(const std::string& baseFile, double threshold) {
     return baseFile.substr(0, stem) + "_track_" + std::to_string(thresholdPercent(threshold));
 }
 
-void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out) {
+void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
     const RunFiles files =
         runFiles(options.run.prefix, options.run.changeFiles, options.run.threshold);
+    tools::IdsMap idsMap;
+    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
+    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
     GraphReplay graph;
+    bool warned = false;
     out << SCORE_HEADER << '\n';
     for (std::uint32_t t = 0; t < files.snapshots.size(); ++t) {
         if (t == 0) {
@@ -133,10 +137,20 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out) {
         } else {
             graph.applyChanges(files.snapshots[t]);
         }
-        const tools::Cover found = tools::readCover(files.communityFiles[t]);
-        const tools::Cover truth = tools::readCover(truthCoverName(options.truthPrefix, t));
+        const std::string& foundPath = files.communityFiles[t];
+        tools::Cover found = tools::readCover(foundPath);
+        if (ids != nullptr) found = labelledCover(found, *ids, foundPath, options.idsPath);
+        const std::string truthPath = truthCoverName(options.truthPrefix, t);
+        const tools::Cover truth = tools::readCover(truthPath);
         std::vector<std::string> nodes;
-        for (const std::uint32_t v : graph.presentNodes()) nodes.push_back(std::to_string(v));
+        for (const std::uint32_t v : graph.presentNodes()) {
+            nodes.push_back(labelOf(v, ids, files.snapshots[t]));
+        }
+        const std::string mismatch = nodeMismatch(found, foundPath, truth, truthPath);
+        if (!mismatch.empty() && !warned) {
+            warnings << "telvo-eval: warning: snapshot " << t << ": " << mismatch << '\n';
+            warned = true;
+        }
         const ScoreReport r = scoreLabelled(found, truth, nodes, options.singletons);
         const Scores& s = r.scores;
         out << t << '\t' << r.nodes << '\t' << r.found.communities << '\t' << r.truth.communities

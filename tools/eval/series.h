@@ -20,12 +20,14 @@ struct RunArguments {
 struct ScoreSeriesOptions {
     RunArguments run;
     std::string truthPrefix;  // covers TRUTH_t.cover
+    std::string idsPath;      // telvo-prep's map: the truth is in labels; or empty
     bool singletons = false;
 };
 
 // Writes the table to out: a header, then one line per snapshot. The node set of each
-// snapshot is its nodes with a link, replayed from the run's files, plus every member.
-void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out);
+// snapshot is its nodes with a link, replayed from the run's files, plus every member. The
+// first snapshot whose covers share few nodes (nodeMismatch) gets a warning on warnings.
+void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings);
 
 struct TrackOptions {
     RunArguments run;

@@ -191,6 +191,169 @@ TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
               "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n");
 }
 
+// ---- every cover file a tool writes, read as its writer meant it ------------------------
+
+// The same two communities a b c and d e f in each form the tools write; each must score
+// exactly like the plain cover against the truth.
+TEST_F(EvalRun, EveryToolsCoverFileScoresAsThePlainCover) {
+    write("truth.txt", "a b c\nd e g\n");
+    write("plain.txt", "a b c\nd e f\n");
+    // telvo-prep back: telvo's line number, a tab, the labels (empty lines left out).
+    write("run_0_CID_TELVO_70.labels.txt", "1\ta b c\n3\td e f\n");
+    // track: the stable id, a tab, the members.
+    fs::create_directories(dir / "tr" / "communities");
+    write("tr/communities/2.txt", "4\ta b c\n9\td e f\n");
+    // The classic benchmark's community.dat: a node, a tab, its communities.
+    fs::create_directories(dir / "lfr");
+    write("lfr/community.dat", "a\t1\nb\t1\nc\t1\nd\t2\ne\t2\nf\t2\n");
+    const Outcome plain = run("score plain.txt truth.txt");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char* found :
+         {"run_0_CID_TELVO_70.labels.txt", "tr/communities/2.txt", "lfr/community.dat"}) {
+        const Outcome o = run(std::string("score ") + found + " truth.txt");
+        EXPECT_EQ(o.status, 0) << found << ": " << o.err;
+        EXPECT_EQ(o.err, "") << found;
+        EXPECT_EQ(o.out, plain.out) << found;
+        // And as the truth.
+        const Outcome t = run(std::string("score truth.txt ") + found);
+        const Outcome tp = run("score truth.txt plain.txt");
+        EXPECT_EQ(t.out, tp.out) << found;
+    }
+}
+
+TEST_F(EvalRun, NumberedFormsNeedTheirWholeShape) {
+    // Tab-separated members (SNAP's community files) and a numbered line among plain ones
+    // stay plain covers: every member counts.
+    write("snap.txt", "1\t2\t3\n4\t5\t6\n");
+    write("mixed.txt", "1\tx y\nz w\n");
+    write("falling.txt", "5\tx y\n2\tz w\n");
+    for (const auto& [name, nodes] :
+         {std::pair{"snap.txt", "6"}, std::pair{"mixed.txt", "5"}, std::pair{"falling.txt", "6"}}) {
+        const Outcome o = run(std::string("score ") + name + " " + name);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(std::string("found nodes = ") + nodes + "\n"), std::string::npos)
+            << name << o.out;
+    }
+}
+
+TEST_F(EvalRun, ANodeWithoutCommunitiesInCommunityDatStaysInTheNodeSet) {
+    fs::create_directories(dir / "lfr");
+    write("lfr/community.dat", "1\t1\n2\t1 2\n3\t2\n4\t\n");
+    const Outcome o = run("score lfr/community.dat lfr/community.dat");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nnodes = 4\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("found communities = 2\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("found nodes = 3\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("nodes in no found community = 1\n"), std::string::npos) << o.out;
+}
+
+TEST_F(EvalRun, IdsMapTurnsTelvoIdsIntoTheTruthsLabels) {
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n\n4 5 6 \n");
+    write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n");
+    write("truth.txt", "ann bo cy\ndi ed fay\n");
+    const Outcome o = run("score run_0_CID_TELVO_70.txt truth.txt --ids run.ids");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("NMI max = 1\nNMI LFK = 1\nOmega = 1\n", 0), 0u) << o.out;
+    write("other.ids", "1\tann\n2\tbo\n3\tcy\n");
+    const Outcome missing = run("score run_0_CID_TELVO_70.txt truth.txt --ids other.ids");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "telvo-eval score: run_0_CID_TELVO_70.txt:3: telvo id 4 has no label in "
+              "other.ids\n");
+}
+
+TEST_F(EvalRun, CoversThatShareFewNodesGetAWarningNamingTheLikelyCause) {
+    write("ids.txt", "1 2 3 \n4 5 6 \n");
+    write("labels.txt", "ann bo cy\ndi ed fay\n");
+    write("zero.txt", "0 1 2\n3 4 5\n");
+    write("other.txt", "1 2 30\n40 50 60\n");
+    struct Case {
+        const char* args;
+        const char* warning;
+    };
+    for (const Case& c :
+         {Case{"ids.txt labels.txt",
+               "telvo-eval: warning: ids.txt and labels.txt share 0 of their 6 and 6 nodes: "
+               "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
+               "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
+          Case{"labels.txt ids.txt",
+               "telvo-eval: warning: labels.txt and ids.txt share 0 of their 6 and 6 nodes: "
+               "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
+               "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
+          Case{"ids.txt zero.txt",
+               "telvo-eval: warning: zero.txt holds node 0 and ids.txt does not: "
+               "shifted by one they would share 6 of their 6 and 6 nodes, not 5 (0-based ids "
+               "against telvo's, which start at 1? telvo-prep static numbers 0-based labels "
+               "from 1: give --ids PREFIX.ids)\n"},
+          Case{"ids.txt other.txt",
+               "telvo-eval: warning: ids.txt and other.txt share 2 of their 6 and 6 nodes: "
+               "covers of different graphs?\n"}}) {
+        const Outcome o = run(std::string("score ") + c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, c.warning) << c.args;
+    }
+    // Half the smaller cover's nodes in common is enough.
+    write("half.txt", "1 2 3 x y z\n");
+    EXPECT_EQ(run("score ids.txt half.txt").err, "");
+}
+
+TEST_F(EvalRun, NodesFromAnEdgeListSkipItsCommentsHeaderAndWeights) {
+    write("found.txt", "1 2 3\n");
+    write("truth.txt", "1 2 3\n");
+    write("edges.csv", "# exported\nsource,target,weight\n1,7,0.5\n7,8,2\n");
+    const Outcome o = run("score found.txt truth.txt --nodes edges.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nnodes = 5\n"), std::string::npos) << o.out;
+    // A list of labels serves as well, a single line of them included.
+    write("nodes.txt", "1\n9\n# a comment\n10\n");
+    write("line.txt", "1 9 10\n");
+    for (const char* list : {"nodes.txt", "line.txt"}) {
+        const Outcome l = run(std::string("score found.txt truth.txt --nodes ") + list);
+        EXPECT_NE(l.out.find("\nnodes = 5\n"), std::string::npos) << list << l.out;
+    }
+}
+
+TEST_F(EvalRun, ACoverThatIsNoTextIsRefused) {
+    write("truth.txt", "1 2 3\n");
+    write("garbage.bin", std::string("1 2 3\n4 5\x01\x9c\xff 6\n", 14));
+    write("nul.txt", std::string("1 2\0 3\n", 7));
+    const Outcome o = run("score garbage.bin truth.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "telvo-eval score: garbage.bin:2: not a text file (byte 0x01)\n");
+    const Outcome nul = run("score truth.txt nul.txt");
+    EXPECT_EQ(nul.status, 1);
+    EXPECT_EQ(nul.err, "telvo-eval score: nul.txt:1: not a text file (byte 0x00)\n");
+    const Outcome nodes = run("score truth.txt truth.txt --nodes nul.txt");
+    EXPECT_EQ(nodes.status, 1);
+    EXPECT_EQ(nodes.err, "telvo-eval score: nul.txt:1: not a text file (byte 0x00)\n");
+}
+
+TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
+    writeRun();
+    write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n7\tgus\n8\thal\n9\tivy\n");
+    write("T_0.cover", "ann bo cy\ndi ed fay\n");
+    write("T_1.cover", "ann bo cy\ngus hal ivy\n");
+    write("T_2.cover", "ann bo cy ed fay\ngus hal ivy\n");
+    const Outcome o = run("score-series run_0.txt 2 0.7 T --ids run.ids");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out,
+              "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega"
+              "\tf1_found\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines\n"
+              "0\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t0\n"
+              "1\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n"
+              "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n");
+    // Without the map: telvo's ids against labels, told once.
+    const Outcome bare = run("score-series run_0.txt 2 0.7 T");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err,
+              "telvo-eval: warning: snapshot 0: run_0_CID_TELVO_70.txt and T_0.cover share 0 of "
+              "their 6 and 6 nodes: run_0_CID_TELVO_70.txt holds numbers and T_0.cover labels "
+              "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
+}
+
 struct BadCall {
     const char* args;
     int status;
