@@ -49,6 +49,8 @@ public:
     void applyChanges(const std::string& path);
     GraphSize size() const { return {nodes_, edges_}; }
     bool present(std::uint32_t v) const { return v < adj_.size() && !adj_[v].empty(); }
+    // The links of v, a parallel link once per copy; v must be a node id (up to 63732).
+    const std::vector<std::uint32_t>& neighbours(std::uint32_t v) const { return adj_[v]; }
     // Present nodes, ascending.
     std::vector<std::uint32_t> presentNodes() const;
 
