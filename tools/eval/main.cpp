@@ -74,11 +74,15 @@ const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [op
 
 Reads the community files of the telvo run "telvo PREFIX K THRESHOLD" and its snapshot files,
 matches each snapshot's communities to the previous snapshot's by the Jaccard similarity of
-their members and gives every lineage a stable id. Writes into the output folder:
+their members and gives every lineage a stable id. Writes into the output folder, each file
+complete or not at all:
   events.tsv      one line per birth, death, continuation, growth, contraction, merge, split
-  summary.tsv     one line per snapshot: nodes, edges, communities, empty ids, coverage, ...
-  communities/    t.txt for each snapshot: "<stable id><TAB><members>" per community
+  summary.tsv     one line per snapshot: nodes, edges, non-empty communities, their mean
+                  density, coverage, events, telvo's Delta, numCOM and Avg density, ...
+  communities/    t.txt for each snapshot: "<stable id><TAB><members>" per community (the
+                  t.txt of an earlier, longer run are removed)
   series.svg      a picture of the run
+and prints the summary's main columns as a table.
 
   --jaccard X     a match needs at least this similarity (default 0.3)
   --resize X      a match whose size changes by more than this share of the earlier size
@@ -87,6 +91,7 @@ their members and gives every lineage a stable id. Writes into the output folder
   --log FILE      telvo's console output: its Delta and Avg density go into summary.tsv
   --out DIR       output folder (default: the base file's name less ".txt", "_track_" and
                   the threshold percentage, e.g. headline_0_track_70)
+  --title TEXT    the picture's title (default: telvo's command line)
 )";
 
 const char* const EVENTS_HELP =
@@ -227,7 +232,7 @@ int scoreSeries(Arguments& a) {
 }
 
 int track(Arguments& a) {
-    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out"}, {});
+    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out", "--title"}, {});
     a.expect(3);
     eval::TrackOptions options;
     options.run = a.run(0);
@@ -237,7 +242,8 @@ int track(Arguments& a) {
     options.idsPath = a.value("--ids");
     options.logPath = a.value("--log");
     options.outDir = a.value("--out");
-    for (const char* name : {"--ids", "--log", "--out"}) {
+    options.title = a.value("--title");
+    for (const char* name : {"--ids", "--log", "--out", "--title"}) {
         if (a.has(name) && a.value(name).empty()) {
             throw Usage{std::string("option ") + name + " needs a value", TRACK_HELP};
         }

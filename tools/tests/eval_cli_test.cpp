@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,10 +46,11 @@ protected:
         out << text;
     }
 
-    // Runs telvo-eval in the case folder.
-    Outcome run(const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && " + TELVO_EVAL_BINARY + " " +
-                                    args + " >stdout.txt 2>stderr.txt </dev/null";
+    // Runs telvo-eval in the case folder, after the shell commands in before.
+    Outcome run(const std::string& args, const std::string& before = "") {
+        const std::string command = "cd '" + dir.string() + "' && (" + before + " exec " +
+                                    TELVO_EVAL_BINARY + " " + args +
+                                    ") >stdout.txt 2>stderr.txt </dev/null";
         const int raw = std::system(command.c_str());
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout.txt"),
                   slurp(dir / "stderr.txt")};
@@ -68,6 +72,17 @@ protected:
         write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
         write("run_1_CID_TELVO_70.txt", "\n1 2 3 \n7 8 9 \n");
         write("run_2_CID_TELVO_70.txt", "1 2 3 5 6 \n\n7 8 9 \n");
+    }
+
+    // Every file below folder (relative name -> content).
+    std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
+            }
+        }
+        return files;
     }
 
     fs::path dir;
@@ -133,10 +148,19 @@ TEST_F(EvalRun, TrackWritesEventsSummaryStableIdCoversAndPicture) {
     const Outcome o = run("track run_0.txt 2 0.7 --ids run.ids --log=log.txt --out out");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
+    // Mean density at 2: 1 2 3 5 6 holds 5 links of 10 pairs, 7 8 9 all 3 of 3.
     EXPECT_EQ(o.out,
+              "snapshot  nodes  edges  nonempty_communities  empty_ids  mean_size  mean_density"
+              "  telvo_num_com  telvo_avg_density\n"
+              "0         8      7      2                     0          3          1           "
+              "  2\n"
+              "1         8      7      2                     1          3          1           "
+              "  3              0.666667\n"
+              "2         8      8      2                     1          4          0.75        "
+              "  3              0.6\n"
               "snapshots = 3\nlineages = 3\nbirth events = 1\ndeath events = 1\n"
               "continuation events = 2\ngrowth events = 1\ncontraction events = 0\n"
-              "merge events = 0\nsplit events = 0\noutput = out\n");
+              "merge events = 0\nsplit events = 0\nstale files removed = 0\noutput = out\n");
     EXPECT_EQ(slurp(dir / "out" / "events.tsv"),
               "snapshot\tevent\tbefore\tafter\tsize_before\tsize_after\tjaccard\n"
               "1\tbirth\t\t3\t\t3\t0\n"
@@ -145,12 +169,12 @@ TEST_F(EvalRun, TrackWritesEventsSummaryStableIdCoversAndPicture) {
               "2\tcontinuation\t3\t3\t3\t3\t1\n"
               "2\tgrowth\t1\t1\t3\t5\t0.6\n");
     EXPECT_EQ(slurp(dir / "out" / "summary.tsv"),
-              "snapshot\tnodes\tedges\tcommunities\tempty_ids\tcoverage\tmean_size\tlargest"
-              "\tmean_memberships\tbirths\tdeaths\tcontinuations\tgrowths\tcontractions\tmerges"
-              "\tsplits\tdelta\tavg_density\n"
-              "0\t8\t7\t2\t0\t0.75\t3\t3\t1\t0\t0\t0\t0\t0\t0\t0\t\t\n"
-              "1\t8\t7\t2\t1\t0.75\t3\t3\t1\t1\t1\t1\t0\t0\t0\t0\t2\t0.666667\n"
-              "2\t8\t8\t2\t1\t1\t4\t5\t1\t0\t0\t1\t1\t0\t0\t0\t1.8\t0.6\n");
+              "snapshot\tnodes\tedges\tnonempty_communities\tempty_ids\tcoverage\tmean_size"
+              "\tlargest\tmean_memberships\tmean_density\tbirths\tdeaths\tcontinuations"
+              "\tgrowths\tcontractions\tmerges\tsplits\tdelta\ttelvo_num_com\ttelvo_avg_density\n"
+              "0\t8\t7\t2\t0\t0.75\t3\t3\t1\t1\t0\t0\t0\t0\t0\t0\t0\t\t2\t\n"
+              "1\t8\t7\t2\t1\t0.75\t3\t3\t1\t1\t1\t1\t1\t0\t0\t0\t0\t2\t3\t0.666667\n"
+              "2\t8\t8\t2\t1\t1\t4\t5\t1\t0.75\t0\t0\t1\t1\t0\t0\t0\t1.8\t3\t0.6\n");
     EXPECT_EQ(slurp(dir / "out" / "communities" / "0.txt"), "1\tann bo cy\n2\tdi ed fay\n");
     EXPECT_EQ(slurp(dir / "out" / "communities" / "1.txt"), "1\tann bo cy\n3\tgus hal ivy\n");
     EXPECT_EQ(slurp(dir / "out" / "communities" / "2.txt"),
@@ -173,6 +197,47 @@ TEST_F(EvalRun, TrackByPrefixWithTheDefaultFolderAndAWarningForAnotherRunsLog) {
     EXPECT_EQ(o.err,
               "telvo-eval: warning: the log gives numCOM = 5 for snapshot 0, but "
               "run_0_CID_TELVO_70.txt has 2 lines (is it the log of this run?)\n");
+}
+
+TEST_F(EvalRun, TrackOnAFullDiskLeavesTheEarlierRunsFilesWhole) {
+    writeRun();
+    ASSERT_EQ(run("track run_0.txt 2 0.7 --out out").status, 0);
+    const auto before = filesBelow(dir / "out");
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_GT(before.at("series.svg").size(), 4096u);
+    // Another cover at snapshot 2, so that every table would change; the picture does not fit
+    // under a file size limit of 4 KiB at most (ulimit -f counts blocks of 512 or 1024 bytes).
+    write("run_2_CID_TELVO_70.txt", "1 2 3 \n\n5 6 7 8 9 \n");
+    const Outcome o = run("track run_0.txt 2 0.7 --out out", "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "telvo-eval track: cannot write out/series.svg: File too large\n");
+    EXPECT_EQ(filesBelow(dir / "out"), before);
+    // Without the limit the new run replaces every file.
+    ASSERT_EQ(run("track run_0.txt 2 0.7 --out out").status, 0);
+    const auto after = filesBelow(dir / "out");
+    EXPECT_EQ(after.size(), 6u);
+    EXPECT_NE(after.at("summary.tsv"), before.at("summary.tsv"));
+    EXPECT_EQ(after.at("communities/2.txt"), "1\t1 2 3\n3\t5 6 7 8 9\n");
+}
+
+TEST_F(EvalRun, TrackRemovesTheCommunitiesOfAnEarlierLongerRunAndNothingElse) {
+    writeRun();
+    fs::create_directories(dir / "out" / "communities" / "7.txt");  // a folder: not ours
+    for (const char* name : {"3.txt", "12.txt", "03.txt", "notes.txt", "2.txt.bak", "x4.txt"}) {
+        write(std::string("out/communities/") + name, "old\n");
+    }
+    const Outcome o = run("track run_0.txt 2 0.7 --out out");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nstale files removed = 2\n"), std::string::npos) << o.out;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "out" / "communities")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"0.txt", "03.txt", "1.txt", "2.txt", "2.txt.bak",
+                                              "7.txt", "notes.txt", "x4.txt"}));
+    EXPECT_EQ(filesBelow(dir / "out").size(), 3u + 3 + 4);  // tables, picture; ours; others
 }
 
 TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
