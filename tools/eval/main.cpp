@@ -16,6 +16,7 @@
 #include "run_files.h"
 #include "score.h"
 #include "series.h"
+#include "sweep.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const char* const OVERVIEW = R"(Usage: telvo-eval <verb> [options] ...
   score-series PREFIX K THRESHOLD TRUTH_PREFIX
                                         every snapshot of a run against TRUTH_PREFIX_t.cover
   track PREFIX K THRESHOLD              lineages and events of a run, with a picture
+  sweep BASE [THRESHOLDS]               telvo's static stage at many thresholds, compared
   events FOUND_EVENTS PLANTED_EVENTS    precision and recall of detected events
 
 PREFIX K THRESHOLD are telvo's own arguments (headline_0.txt 25 0.7); PREFIX may also be
@@ -103,6 +105,26 @@ kind, the events found, planted and matched, precision, recall and F1. Two event
 they share snapshot and kind and the community on their single side (after a birth, merge,
 continuation, growth or contraction; before a death or split) has a Jaccard similarity of at
 least X (default 0.3) in members; each event matches at most once.
+)";
+
+const char* const SWEEP_HELP =
+    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE] [--singletons]]
+
+Runs telvo's static stage on the base file BASE (or BASE_0.txt) at each threshold and prints
+a tab-separated table, one line per threshold: the non-empty communities, coverage (the share
+of the nodes with a link in some community), the least, quartile, median and largest
+community sizes, overlap (communities per covered node), mean conductance and the
+overlapping modularity EQ, and with --truth the scores against it (NMI max, NMI LFK, Omega,
+F1). A last line "favoured" names the threshold each column with a better direction favours
+(highest coverage, modularity and scores; lowest conductance). telvo runs in a temporary
+folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
+
+  THRESHOLDS      thresholds and ranges FROM:TO:STEP separated by commas
+                  (default 0.1:1.5:0.1)
+  --truth COVER   a cover to score each threshold's communities against (any form score
+                  reads); the node set is the base file's nodes with a link plus its members
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels
+  --singletons    every node a cover leaves out becomes a community of its own there first
 )";
 
 struct Usage {
@@ -252,6 +274,33 @@ int track(Arguments& a) {
     return EXIT_OK;
 }
 
+int sweep(Arguments& a) {
+    a.parse({"--truth", "--ids"}, {"--singletons"});
+    if (a.positional.size() != 1 && a.positional.size() != 2) {
+        throw Usage{"expected BASE and optionally THRESHOLDS, got " +
+                        std::to_string(a.positional.size()) + " arguments",
+                    SWEEP_HELP};
+    }
+    eval::SweepOptions options;
+    options.base = a.positional[0];
+    std::string why;
+    const std::string list = a.positional.size() == 2 ? a.positional[1] : eval::DEFAULT_THRESHOLDS;
+    if (!eval::parseThresholds(list, options.thresholds, why)) throw Usage{why, SWEEP_HELP};
+    options.truthPath = a.value("--truth");
+    options.idsPath = a.value("--ids");
+    options.singletons = a.has("--singletons");
+    for (const char* name : {"--truth", "--ids"}) {
+        if (a.has(name) && a.value(name).empty()) {
+            throw Usage{std::string("option ") + name + " needs a value", SWEEP_HELP};
+        }
+    }
+    if (options.truthPath.empty() && (a.has("--ids") || options.singletons)) {
+        throw Usage{"options --ids and --singletons need --truth", SWEEP_HELP};
+    }
+    eval::sweep(options, std::cout, std::cerr);
+    return EXIT_OK;
+}
+
 int events(Arguments& a) {
     a.parse({"--jaccard"}, {});
     a.expect(2);
@@ -287,6 +336,7 @@ int main(int argc, char** argv) {
     const Verb verbs[] = {{"score", SCORE_HELP, score},
                           {"score-series", SERIES_HELP, scoreSeries},
                           {"track", TRACK_HELP, track},
+                          {"sweep", SWEEP_HELP, sweep},
                           {"events", EVENTS_HELP, events}};
     for (const Verb& v : verbs) {
         if (verb != v.name) continue;

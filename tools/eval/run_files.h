@@ -28,6 +28,10 @@ struct RunFiles {
     std::vector<std::string> communityFiles;  // one per snapshot
 };
 
+// prefix when a regular file of that name exists, else prefix + "_0.txt": "headline" names the
+// base file of "telvo headline_0.txt ...".
+std::string baseFileOf(const std::string& prefix);
+
 // prefix is telvo's first argument when a file of that name exists, else prefix + "_0.txt"
 // (so "headline" names the run of "telvo headline_0.txt ..."). Throws InputError when two
 // snapshots share a community file, since telvo then overwrote the earlier one.

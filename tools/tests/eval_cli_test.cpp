@@ -419,6 +419,93 @@ TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
               "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
 }
 
+// ---- sweep ---------------------------------------------------------------------------------
+
+// Two cliques of five, 1..5 and 4..8, sharing the link 4-5: m = 19; degrees 4, but 7 for 4
+// and 5. Seeded apart, they score 2/5 + 1/10 = 0.5 as a pair, so thresholds up to 0.5 merge
+// them into one community of all 8 nodes, and thresholds above keep the two.
+//   all 8:  conductance 1 (no other side), EQ 38 - 38^2/38 = 0.
+//   the two: 4 and 5 in both (O = 2); each clique has 4 links of weight 1, 6 of weight 1/2 and
+//            4-5 of 1/4 (12.5 ordered), degrees over O 4 + 4 + 4 + 7/2 + 7/2 = 19:
+//            12.5 - 19^2/38 = 3 each, EQ 6/38 = 0.157895; conductance: 6 of 26 link ends
+//            leave, against 12 on the other side: 0.5; overlap 10/8.
+// Against the truth of the two cliques at 0.3: F1 2*5/(8+5) = 0.769231 both ways; Omega 0
+// (every pair shares the one found community, 18 of the 28 share a truth community: Obs =
+// Exp = 18/28); NMI max 0 (the found community carries no information) and LFK 1 - (0 + 1)/2
+// (a community of every node explains nothing of a clique).
+const char* const TWO_CLIQUES =
+    "1 2\n1 3\n1 4\n1 5\n2 3\n2 4\n2 5\n3 4\n3 5\n4 5\n4 6\n4 7\n4 8\n5 6\n5 7\n5 8\n6 7\n6 8\n"
+    "7 8\n";
+const char* const TWO_CLIQUES_SWEEP =
+    "threshold\tcommunities\tcoverage\tsize_min\tsize_q1\tsize_median\tsize_q3\tsize_max\toverlap"
+    "\tconductance\tmodularity\tnmi_max\tnmi_lfk\tomega\tf1\n"
+    "0.3\t1\t1\t8\t8\t8\t8\t8\t1\t1\t0\t0\t0.5\t0\t0.769231\n"
+    "0.7\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
+    "1.1\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
+    "1.5\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
+    "favoured\t\t0.3\t\t\t\t\t\t\t0.7\t0.7\t0.7\t0.7\t0.7\t0.7\n";
+
+TEST_F(EvalRun, SweepTabulatesEveryThresholdAndNamesTheOneEachColumnFavours) {
+    write("g_0.txt", TWO_CLIQUES);
+    write("truth.cover", "1 2 3 4 5\n4 5 6 7 8\n");
+    fs::create_directories(dir / "tmp");
+    const Outcome o = run("sweep g 0.3,0.7:1.5:0.4 --truth truth.cover", "export TMPDIR=tmp;");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, TWO_CLIQUES_SWEEP);
+    // Nothing is written beside the base file, and the sweep's own folder is gone.
+    EXPECT_EQ(filesBelow(dir).size(), 2u);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    // The truth in labels, with telvo-prep's map.
+    write("g.ids", "1\ta\n2\tb\n3\tc\n4\td\n5\te\n6\tf\n7\tg\n8\th\n");
+    write("labels.cover", "a b c d e\nd e f g h\n");
+    const Outcome labelled = run("sweep g_0.txt 0.3,0.7:1.5:0.4 --truth labels.cover --ids g.ids");
+    ASSERT_EQ(labelled.status, 0) << labelled.err;
+    EXPECT_EQ(labelled.out, TWO_CLIQUES_SWEEP);
+}
+
+TEST_F(EvalRun, SweepByDefaultRunsFromATenthToOneAndAHalf) {
+    write("g_0.txt", TWO_CLIQUES);
+    const Outcome o = run("sweep g_0.txt");
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string line;
+    std::vector<std::string> first;
+    while (std::getline(lines, line)) first.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(first, (std::vector<std::string>{"threshold", "0.1", "0.2", "0.3", "0.4", "0.5",
+                                               "0.6", "0.7", "0.8", "0.9", "1", "1.1", "1.2", "1.3",
+                                               "1.4", "1.5", "favoured"}));
+    // 0.5 reaches the pair's score, 0.6 does not.
+    EXPECT_NE(o.out.find("\n0.5\t1\t"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n0.6\t2\t"), std::string::npos) << o.out;
+}
+
+TEST_F(EvalRun, SweepPassesTelvosWarningsOnceNamingTheUsersFile) {
+    write("z_0.txt", std::string(TWO_CLIQUES) + "0 1\n");
+    const Outcome o = run("sweep z_0.txt 0.3,0.7");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err,
+              "Warning: z_0.txt: 1 pairs name node 0 and were skipped (node ids start at 1; "
+              "`telvo-prep static` renumbers 0-based ids)\n");
+}
+
+TEST_F(EvalRun, SweepTakesTelvoFromTelvoBinDirAndReportsItsFailure) {
+    write("g_0.txt", TWO_CLIQUES);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "tmp");
+    write("bin/telvo",
+          "#!/bin/sh\necho 'Reading base file: '$1'Error: n_interG >= MAX_DATA_LIST-2 in "
+          "findIntersectionLinearG()'\nexit 1\n");
+    fs::permissions(dir / "bin" / "telvo", fs::perms::owner_all);
+    const Outcome o = run("sweep g_0.txt 0.3", "export TELVO_BIN_DIR=bin TMPDIR=tmp;");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "telvo-eval sweep: telvo failed at threshold 0.3: Error: n_interG >= "
+              "MAX_DATA_LIST-2 in findIntersectionLinearG()\n");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
 struct BadCall {
     const char* args;
     int status;
@@ -440,6 +527,19 @@ const BadCall BAD_CALLS[] = {
     {"score no-such-file other", 1, "telvo-eval score: cannot open no-such-file: "},
     {"track nothing 2 0.7", 1, "telvo-eval track: cannot open nothing_0.txt: "},
     {"events x.tsv y.tsv", 1, "telvo-eval events: cannot open x.tsv: "},
+    {"sweep", 2, "telvo-eval sweep: expected BASE and optionally THRESHOLDS, got 0"},
+    {"sweep g 0.3,abc", 2, "telvo-eval sweep: 'abc' is no threshold telvo takes"},
+    {"sweep g 0.3,", 2, "telvo-eval sweep: '' is no threshold telvo takes"},
+    {"sweep g 100", 2, "telvo-eval sweep: '100' is no threshold telvo takes"},
+    {"sweep g 0.5:0.1:0.1", 2, "telvo-eval sweep: the range '0.5:0.1:0.1' holds no threshold"},
+    {"sweep g 0:1:0", 2, "telvo-eval sweep: '0:1:0' is no range FROM:TO:STEP"},
+    {"sweep g 0:1", 2, "telvo-eval sweep: '0:1' is no range FROM:TO:STEP"},
+    {"sweep g 0:99:0.01", 2, "telvo-eval sweep: more than 1000 thresholds"},
+    // Written with 12 digits, the range's one value would be 100.
+    {"sweep g 99.9999999999999:99.9999999999999:1", 2,
+     "telvo-eval sweep: the range '99.9999999999999:99.9999999999999:1' reaches 100"},
+    {"sweep g --ids m.ids", 2, "telvo-eval sweep: options --ids and --singletons need --truth"},
+    {"sweep nothing", 1, "telvo-eval sweep: cannot open nothing_0.txt: "},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -462,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(BadArguments, RefusedCall, ::testing::ValuesIn(BAD_CALL
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(EvalRun, HelpOnEveryVerb) {
-    for (const char* verb : {"score", "score-series", "track", "events"}) {
+    for (const char* verb : {"score", "score-series", "track", "sweep", "events"}) {
         const Outcome o = run(std::string(verb) + " --help");
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind(std::string("Usage: telvo-eval ") + verb + " ", 0), 0u) << o.out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quality.h"
+#include "sweep.h"
 #include "tests/scratch.h"
 
 namespace telvo::eval {
@@ -158,6 +159,42 @@ TEST(QualityMeasures, AgreeWithTheFormulasPairByPair) {
                     cover.empty() ? 0 : conductance / static_cast<double>(cover.size()), 1e-12)
             << round;
     }
+}
+
+// ---- the sweep's thresholds ---------------------------------------------------------------
+
+TEST(SweepThresholds, ListsAndRangesAsTelvoWillBeGivenThem) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> thresholds;
+    };
+    const Case cases[] = {
+        {DEFAULT_THRESHOLDS,
+         {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1", "1.1", "1.2", "1.3",
+          "1.4", "1.5"}},
+        {"+.7", {"+.7"}},  // a single threshold keeps its text
+        {"0:1:0.25", {"0", "0.25", "0.5", "0.75", "1"}},
+        {"1e-1:3e-1:1e-1", {"0.1", "0.2", "0.3"}},
+        {"0.2:0.5:0.2", {"0.2", "0.4"}},  // TO is not on a step
+        {"0.3,0.3,-0.5:-0.4:0.05", {"0.3", "0.3", "-0.5", "-0.45", "-0.4"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Threshold> out;
+        std::string why;
+        ASSERT_TRUE(parseThresholds(c.text, out, why)) << c.text << ": " << why;
+        std::vector<std::string> texts;
+        for (const Threshold& t : out) {
+            texts.push_back(t.text);
+            EXPECT_EQ(t.value, std::stod(t.text)) << t.text;
+        }
+        EXPECT_EQ(texts, c.thresholds) << c.text;
+    }
+    std::vector<Threshold> out;
+    std::string why;
+    EXPECT_TRUE(parseThresholds("0:9.99:0.01", out, why));
+    EXPECT_EQ(out.size(), MAX_THRESHOLDS);
+    EXPECT_FALSE(parseThresholds("0:10:0.01", out, why));
+    EXPECT_EQ(why, "more than 1000 thresholds");
 }
 
 }  // namespace
