@@ -88,6 +88,15 @@ protected:
     fs::path dir;
 };
 
+// score-series of writeRun's run against covers of the same communities: the node set is
+// every node with a link, 8 in each snapshot.
+const char* const RUN_SCORED_AGAINST_ITSELF =
+    "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega\tf1_found"
+    "\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines\n"
+    "0\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t0\n"
+    "1\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n"
+    "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n";
+
 TEST_F(EvalRun, ScorePrintsEveryMeasureAndTheCoverage) {
     // Worked out in the measures' tests ("misses"): found a b c; truth a b c and d e f.
     write("found.txt", "a b c\n");
@@ -247,13 +256,7 @@ TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
     write("T_2.cover", "1 2 3 5 6\n7 8 9\n");
     const Outcome o = run("score-series run_0.txt 2 0.7 T");
     ASSERT_EQ(o.status, 0) << o.err;
-    // The node set is every node with a link: 8 in each snapshot.
-    EXPECT_EQ(o.out,
-              "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega"
-              "\tf1_found\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines\n"
-              "0\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t0\n"
-              "1\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n"
-              "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n");
+    EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
 }
 
 // ---- every cover file a tool writes, read as its writer meant it ------------------------
@@ -404,12 +407,7 @@ TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
     const Outcome o = run("score-series run_0.txt 2 0.7 T --ids run.ids");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.out,
-              "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega"
-              "\tf1_found\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines\n"
-              "0\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t0\n"
-              "1\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n"
-              "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n");
+    EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
     // Without the map: telvo's ids against labels, told once.
     const Outcome bare = run("score-series run_0.txt 2 0.7 T");
     ASSERT_EQ(bare.status, 0) << bare.err;
