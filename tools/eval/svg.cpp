@@ -161,8 +161,8 @@ public:
              << "\" stroke-width=\"2.5\" stroke-opacity=\"0.8\"/>\n";
     }
     void cross(double x, double y, const char* colour) {
-        line(x - 5, y - 5, x + 5, y + 5, colour, 2.5);
-        line(x - 5, y + 5, x + 5, y - 5, colour, 2.5);
+        line(x - MARK, y - MARK, x + MARK, y + MARK, colour, 2.5);
+        line(x - MARK, y + MARK, x + MARK, y - MARK, colour, 2.5);
     }
 
     // The snapshot axis under a chart whose bottom is at y.

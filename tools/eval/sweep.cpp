@@ -1,13 +1,11 @@
 #include "sweep.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <set>
-#include <sstream>
 
 #include "common/cover.h"
 #include "common/ids_map.h"
@@ -272,8 +270,9 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
         if (scored) {
             const std::string name = "telvo's communities at " + t.text;
             tools::Cover cover = asCover(found);
-            if (!options.idsPath.empty())
+            if (!options.idsPath.empty()) {
                 cover = labelledCover(cover, idsMap, name, options.idsPath);
+            }
             const std::string mismatch = nodeMismatch(cover, name, truth, options.truthPath);
             if (!mismatch.empty() && !warned) {
                 err << "telvo-eval: warning: " << mismatch << '\n';

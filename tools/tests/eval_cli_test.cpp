@@ -460,6 +460,13 @@ TEST_F(EvalRun, SweepTabulatesEveryThresholdAndNamesTheOneEachColumnFavours) {
     const Outcome labelled = run("sweep g_0.txt 0.3,0.7:1.5:0.4 --truth labels.cover --ids g.ids");
     ASSERT_EQ(labelled.status, 0) << labelled.err;
     EXPECT_EQ(labelled.out, TWO_CLIQUES_SWEEP);
+    // Without the map, once: telvo's ids against labels.
+    const Outcome bare = run("sweep g_0.txt 0.3,0.7 --truth labels.cover");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err,
+              "telvo-eval: warning: telvo's communities at 0.3 and labels.cover share 0 of their "
+              "8 and 8 nodes: telvo's communities at 0.3 holds numbers and labels.cover labels "
+              "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
 }
 
 TEST_F(EvalRun, SweepByDefaultRunsFromATenthToOneAndAHalf) {
