@@ -15,8 +15,17 @@ from pathlib import Path
 
 __all__ = ["TelvoError", "BinaryNotFoundError", "TelvoWarning", "find_binary"]
 
-# The build folder of the source tree this package sits in (python/telvo -> python -> root).
-_PROJECT_BUILD = Path(__file__).resolve().parent.parent.parent / "build"
+
+def _source_tree_build():
+    """The build folder of the source tree this package sits in (python/telvo -> python ->
+    the project), or None for an installed copy, which has no build folder beside it."""
+    root = Path(__file__).resolve().parent.parent.parent
+    if (root / "CMakeLists.txt").is_file() and (root / "python" / "telvo").is_dir():
+        return root / "build"
+    return None
+
+
+_PROJECT_BUILD = _source_tree_build()
 
 
 class TelvoError(Exception):
@@ -62,12 +71,17 @@ class TelvoWarning(UserWarning):
     package made (a directed graph read as undirected)."""
 
 
-def find_binary(name):
-    """The path of the project binary ``name`` (``"telvo"``, ``"telvo-prep"``, ...).
+def _executable(path):
+    return path.is_file() and os.access(path, os.X_OK)
 
-    Looked for in the folder ``TELVO_BIN_DIR`` names, then on ``PATH``, then in the
-    ``build/`` folder of the source tree that holds this package. Raises
-    :class:`BinaryNotFoundError`, saying how to build it, when it is in none of them.
+
+def find_binary(name):
+    """The absolute path of the project binary ``name`` (``"telvo"``, ``"telvo-prep"``, ...).
+
+    Looked for in the folder ``TELVO_BIN_DIR`` names, then on ``PATH``, then, when the
+    package is used from the project's source tree, in its ``build/`` folder. Raises
+    :class:`BinaryNotFoundError`, saying how to build it and how to set TELVO_BIN_DIR, when it
+    is in none of them.
 
     >>> find_binary("telvo")  # doctest: +SKIP
     '/home/me/telvo/build/telvo'
@@ -75,23 +89,28 @@ def find_binary(name):
     places = []
     bin_dir = os.environ.get("TELVO_BIN_DIR")
     if bin_dir:
-        candidate = Path(bin_dir) / name
-        if candidate.is_file() and os.access(candidate, os.X_OK):
+        # Absolute, since the tools run in a folder of their own.
+        candidate = Path(os.path.abspath(os.path.expanduser(bin_dir))) / name
+        if _executable(candidate):
             return str(candidate)
         places.append(f"in TELVO_BIN_DIR ({bin_dir})")
     on_path = shutil.which(name)
     if on_path:
-        return on_path
+        return os.path.abspath(on_path)
     places.append("on PATH")
-    candidate = _PROJECT_BUILD / name
-    if candidate.is_file() and os.access(candidate, os.X_OK):
-        return str(candidate)
-    places.append(f"in {_PROJECT_BUILD}")
+    build = "/path/to/telvo/build"
+    if _PROJECT_BUILD is not None:
+        candidate = _PROJECT_BUILD / name
+        if _executable(candidate):
+            return str(candidate)
+        places.append(f"in {_PROJECT_BUILD}")
+        build = str(_PROJECT_BUILD)
+    where = places[0] if len(places) == 1 else f"{', '.join(places[:-1])} or {places[-1]}"
     raise BinaryNotFoundError(
-        f"{name} was not found {', '.join(places[:-1])} or {places[-1]}; build it with "
-        f"`make` in the project's folder (or `cmake --build build --target {name}`), then "
-        f"set TELVO_BIN_DIR to the build folder, or install the binaries with "
-        f"`make install PREFIX=...`",
+        f"{name} was not found {where}; build the telvo project (`make` in its folder) and set "
+        f"TELVO_BIN_DIR to its build folder: `export TELVO_BIN_DIR={build}` before starting "
+        f"Python, or os.environ[\"TELVO_BIN_DIR\"] = \"{build}\" before the first run (or put "
+        f"the binaries on PATH with `make install PREFIX=$HOME/.local`)",
         tool=name)
 
 

@@ -131,10 +131,23 @@ class FindingBinaries(support.ScratchCase):
             with self.assertRaises(telvo.BinaryNotFoundError) as raised:
                 telvo.find_binary("telvo")
         message = str(raised.exception)
-        self.assertIn(f"telvo was not found in TELVO_BIN_DIR ({bin_dir}), on PATH or in {build}",
-                      message)
-        self.assertIn("build it with `make`", message)
+        self.assertEqual(
+            message,
+            f"telvo was not found in TELVO_BIN_DIR ({bin_dir}), on PATH or in {build}; build the "
+            f"telvo project (`make` in its folder) and set TELVO_BIN_DIR to its build folder: "
+            f"`export TELVO_BIN_DIR={build}` before starting Python, or "
+            f"os.environ[\"TELVO_BIN_DIR\"] = \"{build}\" before the first run (or put the "
+            f"binaries on PATH with `make install PREFIX=$HOME/.local`)")
         self.assertIsInstance(raised.exception, FileNotFoundError)
+
+    @support.needs("telvo", "telvo-prep")
+    def test_a_relative_telvo_bin_dir_is_taken_from_the_current_folder(self):
+        # The tools run in a folder of their own, where a relative path would name nothing.
+        relative = os.path.relpath(support.BIN_DIR)
+        with mock.patch.dict(os.environ, {"TELVO_BIN_DIR": relative}):
+            self.assertEqual(telvo.find_binary("telvo"), str(support.BIN_DIR / "telvo"))
+            self.assertEqual(telvo.run([(1, 2), (2, 3), (3, 1)]), [frozenset({1, 2, 3})])
+        self.assertNoLeftovers()
 
     def test_a_missing_binary_ends_the_run_before_anything_is_written(self):
         empty = self.dir / "empty"
