@@ -9,20 +9,27 @@ from pathlib import Path
 from . import _files
 from ._cover import Cover, Series
 from ._inputs import Contacts, Graphs, Labels, duration_text, is_path, plain_number, time_text
-from ._tools import TelvoError, emit_notes, run_tool
+from ._tools import TelvoError, emit_notes, in_caller_terms, run_tool
 
 # The stem of every file of a run: graph_0.txt, graph.ids, graph_0_CID_TELVO_70.txt, ...
 PREFIX = "graph"
 
 
 class Work:
-    """A temporary working folder, the notes its tools printed, and the tool runner."""
+    """A temporary working folder, the notes its tools printed, and the tool runner, which
+    puts the tools' messages in the caller's terms."""
 
     def __enter__(self):
         self._folder = tempfile.TemporaryDirectory(prefix="telvo-")
         self.path = Path(self._folder.name)
         self.notes = []
+        self.files = {}  # name of a file written here -> (what it holds, one of its lines)
         return self
+
+    def describe(self, name, what, item=None):
+        """How messages should name file ``name``: ``what``, and ``item`` (a format of a
+        0-based index) for one of its lines."""
+        self.files[name] = (what, item)
 
     def __exit__(self, *exc):
         self._folder.cleanup()
@@ -38,11 +45,15 @@ class Work:
         return (self.path / name).read_text()
 
     def tool(self, name, args, labels=None):
+        label_of = None
+        if labels is not None and labels.label_map() and labels.numbered:
+            label_of = labels.label_map()
         try:
-            return run_tool(name, args, self.path, self.notes)
+            return run_tool(name, args, self.path, self.notes,
+                            lambda message: in_caller_terms(message, self.files, label_of))
         except TelvoError as error:
             if labels is not None:
-                error.nodes = labels.nodes_named(error.message)
+                error.nodes = labels.nodes_named(error.tool_message)
             raise
 
     def all_files(self):
@@ -155,6 +166,7 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None):
             graphs.add_snapshot(graph_or_edges, "the graph")
             labels = graphs.labels
             work.write("input.txt", graphs.edge_text(0))
+            work.describe("input.txt", "the graph")
             source = "input.txt"
             label_of = labels.label_map()
             nodes = graphs.nodes
@@ -182,6 +194,9 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
     threshold_text = _threshold_text(threshold)
     caps = _caps(max_degree, max_nodes)
     snapshots = list(snapshots)
+    if len(snapshots) < 2:
+        raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
+                         f"one graph use telvo.run")
     paths = [is_path(s) for s in snapshots]
     if any(paths) and not all(paths):
         raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
@@ -198,6 +213,7 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
             sources = []
             for k in range(len(snapshots)):
                 work.write(f"input_{k}.txt", graphs.edge_text(k))
+                work.describe(f"input_{k}.txt", f"snapshot {k}")
                 sources.append(f"input_{k}.txt")
             label_of = labels.label_map()
             nodes = graphs.nodes
@@ -256,6 +272,7 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
             contacts = Contacts(timed_edges)
             labels = contacts.labels
             work.write("contacts.txt", contacts.text())
+            work.describe("contacts.txt", "the contacts", "contact {}")
             source = "contacts.txt"
             label_of = labels.label_map()
         work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
@@ -320,6 +337,7 @@ def score(found, truth, *, nodes=None, singletons=False):
                 name = f"{role}.txt"
                 work.write(name, "".join(" ".join(texts[p] for p in community) + "\n"
                                          for community in lists[role]))
+                work.describe(name, role, "community {} of " + role)
             args.append(name)
         if "nodes" in given:
             args.insert(3, "--nodes")

@@ -12,8 +12,9 @@ import support
 import telvo
 from telvo import _tools
 
-STAR_MESSAGE = ("telvo-prep: node {} has 2501 neighbours in {}, more than telvo's 2500; "
-                "--max-degree 2500 drops the excess links of the heaviest nodes")
+STAR_MESSAGE = ("node {} has 2501 neighbours in {}, more than telvo's 2500; max_degree=2500 "
+                "drops the excess links of the heaviest nodes")
+CONTACTS = [(1, 2, 0), (2, 3, 5)]
 
 
 @support.needs("telvo", "telvo-prep")
@@ -23,23 +24,72 @@ class ToolFailures(support.ScratchCase):
             call()
         error = raised.exception
         self.assertEqual((error.tool, error.status, error.message), (tool, status, message))
+        self.assertEqual(str(error), message)
         self.assertEqual(error.nodes, nodes or {})
         self.assertNoLeftovers()
         return error
 
     def test_input_beyond_telvo_s_limits(self):
         star = [(0, leaf) for leaf in range(1, 2502)]
-        self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
-                         STAR_MESSAGE.format(0, "input.txt"))
-        # Words are numbered for telvo-prep; the exception names the label behind the number.
+        error = self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
+                                 STAR_MESSAGE.format(0, "the graph"))
+        self.assertEqual(error.tool_message,
+                         "telvo-prep: node 0 has 2501 neighbours in input.txt, more than telvo's "
+                         "2500; --max-degree 2500 drops the excess links of the heaviest nodes")
+        # Words are numbered for telvo-prep; the message names the label behind the number.
         error = self.assertFails(
             lambda: telvo.run_series([[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]),
-            "telvo-prep", 1, STAR_MESSAGE.format(3, "input_1.txt"), {"3": "hub"})
-        self.assertEqual(str(error), STAR_MESSAGE.format(3, "input_1.txt") + " [node 3 is 'hub']")
+            "telvo-prep", 1, STAR_MESSAGE.format("'hub'", "snapshot 1"), {"3": "hub"})
+        self.assertTrue(error.tool_message.startswith("telvo-prep: node 3 has 2501 neighbours in "
+                                                      "input_1.txt"), error.tool_message)
         matching = [(2 * i, 2 * i + 1) for i in range(31867)]
         self.assertFails(lambda: telvo.run(matching), "telvo-prep", 1,
-                         "telvo-prep: 63734 nodes in input.txt, more than telvo's 63732 node ids; "
-                         "--max-nodes 63732 keeps the 63732 nodes with the most links")
+                         "63734 nodes in the graph, more than telvo's 63732 node ids; "
+                         "max_nodes=63732 keeps the 63732 nodes with the most links")
+
+    @support.needs("telvo-eval")
+    def test_each_refusal_names_the_argument_given_not_the_tool_s_option(self):
+        run_stream = telvo.run_stream
+        two = [[(1, 2), (2, 3), (1, 3)], [(1, 2)]]
+        cases = [
+            (lambda: telvo.run([(1, 2)], max_degree=0), "telvo-prep", 2,
+             "max_degree must be a whole number from 1 to 2500, not 0"),
+            (lambda: telvo.run_series(two, max_nodes=10**6), "telvo-prep", 2,
+             "max_nodes must be a whole number from 1 to 63732, not 1000000"),
+            (lambda: run_stream(CONTACTS, snapshots=0), "telvo-prep", 2,
+             "snapshots must be a whole number from 1 to 9999, not 0"),
+            (lambda: run_stream(CONTACTS, snapshots=1, ttl=0), "telvo-prep", 1,
+             "ttl=0 is not a positive duration (a number in the times' unit, or with s, min, "
+             "h, d, w or y)"),
+            (lambda: run_stream(CONTACTS, snapshots=1, ttl="3 days"), "telvo-prep", 1,
+             "ttl='3 days' is not a positive duration (a number in the times' unit, or with s, "
+             "min, h, d, w or y)"),
+            (lambda: run_stream(CONTACTS, snapshots=1, base_share=1.5), "telvo-prep", 2,
+             "base_share must be a decimal from 0 up to (not including) 1, such as 0.5, not 1.5"),
+            (lambda: run_stream(CONTACTS, snapshots=1, base_share=0.3, base_until=2),
+             "telvo-prep", 2, "base_until and base_share exclude each other"),
+            (lambda: run_stream(CONTACTS, snapshots=1, base_until="x"), "telvo-prep", 1,
+             "base_until='x' is not a time like the input's (a number)"),
+            (lambda: run_stream(CONTACTS, snapshots=1, by="day"), "telvo-prep", 2,
+             "by must be time or count, not 'day'"),
+            (lambda: run_stream(CONTACTS, snapshots=1, remove_isolated=True), "telvo-prep", 2,
+             "remove_isolated needs ttl: without expiry no node is left without edges"),
+            (lambda: run_stream(CONTACTS, snapshots=1, time_column=2), "telvo-prep", 2,
+             "time_column must be a whole number from 3 to 1000, not 2"),
+            # A contact is named by its index, as the package's own checks name it.
+            (lambda: run_stream(CONTACTS + [(3, 4, "2004-01-01")], snapshots=1), "telvo-prep",
+             1, "contact 2: '2004-01-01' is not a time like the ones before it (a number)"),
+            (lambda: telvo.run_series(two).track(jaccard=5), "telvo-eval", 2,
+             "jaccard takes a number from 0 to 1, not 5"),
+            (lambda: telvo.run_series(two).track(resize=-1), "telvo-eval", 2,
+             "resize takes a number from 0 to 1, not -1"),
+        ]
+        for call, tool, status, message in cases:
+            with self.subTest(message):
+                error = self.assertFails(call, tool, status, message)
+                self.assertNotRegex(error.message, r"--|\.txt|telvo-")
+                self.assertRegex(error.tool_message, r"^telvo-(prep|eval) [a-z]*: (--|option --)|"
+                                                     r"^telvo-prep: (--|contacts\.txt:3:)")
 
     def test_the_caps_of_telvo_prep_take_such_input_in(self):
         star = [(0, leaf) for leaf in range(1, 2502)]
@@ -51,28 +101,26 @@ class ToolFailures(support.ScratchCase):
     def test_files_that_cannot_be_read(self):
         missing = self.dir / "missing.txt"
         self.assertFails(lambda: telvo.run(missing), "telvo-prep", 1,
-                         f"telvo-prep: {missing}: cannot open: No such file or directory")
+                         f"{missing}: cannot open: No such file or directory")
         self.assertFails(lambda: telvo.run_series([self.dir, self.dir]), "telvo-prep", 1,
-                         f"telvo-prep: {self.dir}: cannot open: it is a directory")
+                         f"{self.dir}: cannot open: it is a directory")
         if os.geteuid() != 0:  # root reads any file
             locked = self.write("locked.txt", "1 2\n")
             locked.chmod(0)
             self.assertFails(lambda: telvo.run(locked), "telvo-prep", 1,
-                             f"telvo-prep: {locked}: cannot open: Permission denied")
+                             f"{locked}: cannot open: Permission denied")
 
     def test_telvo_s_own_messages_and_usage_statuses(self):
-        threshold = "Usage: <overlapping_threshold> must be a number above -1 and below 100"
         for value in (100, float("nan"), -1):
             with self.subTest(threshold=value):
-                self.assertFails(lambda: telvo.run([(1, 2)], threshold=value), "telvo", 2,
-                                 threshold)
-        self.assertFails(lambda: telvo.run_stream([(1, 2, 0), (2, 3, 5)], snapshots=0),
-                         "telvo-prep", 2,
-                         "telvo-prep temporal: --snapshots must be a whole number from 1 to "
-                         "9999, not '0'")
-        self.assertFails(lambda: telvo.run_series([[(1, 2)]]), "telvo-prep", 2,
-                         "telvo-prep snapshots: expected at least two snapshots and PREFIX (for "
-                         "one graph use telvo-prep static)")
+                error = self.assertFails(lambda: telvo.run([(1, 2)], threshold=value), "telvo",
+                                         2, "threshold must be a number above -1 and below 100")
+                self.assertEqual(error.tool_message, "Usage: <overlapping_threshold> must be a "
+                                                     "number above -1 and below 100")
+        with self.assertRaisesRegex(ValueError, r"^run_series needs at least two snapshots, not "
+                                                r"1; for one graph use telvo.run$"):
+            telvo.run_series([[(1, 2)]])
+        self.assertNoLeftovers()
 
     def test_a_failed_run_leaves_the_caller_s_files_as_they_were(self):
         before = {

@@ -163,6 +163,48 @@ class ConsoleOutput(unittest.TestCase):
                     self.assertEqual(_tools._companion_message(tool, stderr, status), expected)
 
 
+class MessagesInTheCallersTerms(unittest.TestCase):
+    FILES = {"input.txt": ("the graph", None), "input_1.txt": ("snapshot 1", None),
+             "input_10.txt": ("snapshot 10", None),
+             "contacts.txt": ("the contacts", "contact {}"),
+             "found.txt": ("found", "community {} of found")}
+
+    def test_options_files_and_numbered_nodes_become_the_caller_s_names(self):
+        label_of = {"12": ("a", 1), "3": "hub"}
+        cases = [
+            ("telvo-prep: node 12 has 2501 neighbours in input_1.txt, more than telvo's 2500; "
+             "--max-degree 2500 drops the excess links",
+             "node ('a', 1) has 2501 neighbours in snapshot 1, more than telvo's 2500; "
+             "max_degree=2500 drops the excess links"),
+            ("telvo-prep: node 4 has 9 neighbours in input_10.txt", "node 4 has 9 neighbours in "
+             "snapshot 10"),
+            ("telvo-prep: 9 nodes in input.txt.", "9 nodes in the graph."),
+            ("telvo-prep: contacts.txt:7: 'x' is not a time", "contact 6: 'x' is not a time"),
+            ("telvo-eval score: found.txt:2: not text", "community 1 of found: not text"),
+            ("telvo-prep: note: contacts.txt: 2 lines", "note: the contacts: 2 lines"),
+            # The caller's own paths, and options no argument stands for, stay as they are.
+            ("telvo-prep: /home/me/input.txt: cannot open", "/home/me/input.txt: cannot open"),
+            ("telvo-prep back: --out needs a value", "--out needs a value"),
+            ("telvo-prep temporal: --remove-isolated needs --ttl: without expiry",
+             "remove_isolated needs ttl: without expiry"),
+            ("telvo-prep temporal: --base-share must be a decimal, not '1.5'",
+             "base_share must be a decimal, not 1.5"),
+            ("telvo-prep: --until '2004-01-01x' is not a time", "until='2004-01-01x' is not a time"),
+            ("telvo-eval track: option --jaccard takes a number from 0 to 1, not '5'",
+             "jaccard takes a number from 0 to 1, not 5"),
+            ("Usage: <overlapping_threshold> must be a number above -1 and below 100",
+             "threshold must be a number above -1 and below 100"),
+            ("Error: id > MAX_N || id < 0 in readFromFile()",
+             "Error: id > MAX_N || id < 0 in readFromFile()"),
+        ]
+        for message, expected in cases:
+            with self.subTest(message):
+                self.assertEqual(_tools.in_caller_terms(message, self.FILES, label_of), expected)
+        # Labels that are their own text name their nodes already.
+        self.assertEqual(_tools.in_caller_terms("telvo-prep: node 3 has", self.FILES, None),
+                         "node 3 has")
+
+
 class PrepFiles(unittest.TestCase):
     def test_nodes_with_a_link_after_each_change_file(self):
         # base: path 1-2-3 and edge 4-5.
