@@ -3,7 +3,10 @@ temporary folder that is removed afterwards, whether the run ends well or not.""
 
 import numbers
 import os
+import signal
+import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from . import _files
@@ -15,12 +18,54 @@ from ._tools import TelvoError, emit_notes, in_caller_terms, run_tool
 PREFIX = "graph"
 
 
+# Signals whose default action ends the process on the spot, leaving the working folder (a
+# copy of the caller's graph) and the running tool behind. While a run lasts, the package
+# turns them into an exception, so that the folder is removed and the tool killed on the way
+# out, and then ends the process with the same signal.
+_ENDING_SIGNALS = tuple(getattr(signal, name) for name in ("SIGINT", "SIGTERM", "SIGHUP")
+                        if hasattr(signal, name))
+
+
+class _Ended(BaseException):
+    """A signal arrived during a run (a BaseException, so that no ``except Exception`` in
+    the way keeps the run going)."""
+
+    def __init__(self, signum):
+        super().__init__(f"signal {signum}")
+        self.signum = signum
+
+
+def _end_run(signum, frame):
+    signal.signal(signum, signal.SIG_IGN)  # a second one must not cut the clean-up short
+    raise _Ended(signum)
+
+
+def _catch_ending_signals():
+    """Installs _end_run for each ending signal that has its default action (a caller's own
+    handler, or an ignored signal, is left alone); returns the signals it took over."""
+    if threading.current_thread() is not threading.main_thread():
+        return []  # only the main thread may set handlers, and Python runs them there
+    taken = []
+    for signum in _ENDING_SIGNALS:
+        if signal.getsignal(signum) == signal.SIG_DFL:
+            signal.signal(signum, _end_run)
+            taken.append(signum)
+    return taken
+
+
 class Work:
     """A temporary working folder, the notes its tools printed, and the tool runner, which
-    puts the tools' messages in the caller's terms."""
+    puts the tools' messages in the caller's terms. A signal that would end the process
+    mid-run removes the folder and kills the tool first."""
 
     def __enter__(self):
-        self._folder = tempfile.TemporaryDirectory(prefix="telvo-")
+        self._signals = _catch_ending_signals()
+        self._folder = None
+        try:
+            self._folder = tempfile.TemporaryDirectory(prefix="telvo-")
+        except BaseException as error:
+            self.__exit__(type(error), error, None)
+            raise
         self.path = Path(self._folder.name)
         self.notes = []
         self.files = {}  # name of a file written here -> (what it holds, one of its lines)
@@ -31,8 +76,21 @@ class Work:
         0-based index) for one of its lines."""
         self.files[name] = (what, item)
 
-    def __exit__(self, *exc):
-        self._folder.cleanup()
+    def __exit__(self, kind, error, trace):
+        # subprocess.run has killed and reaped the tool already when an exception got here.
+        try:
+            if self._folder is not None:
+                self._folder.cleanup()
+        finally:
+            for signum in self._signals:
+                signal.signal(signum, signal.SIG_DFL)
+        if isinstance(error, _Ended):
+            for stream in (sys.stdout, sys.stderr):
+                try:
+                    stream.flush()
+                except (OSError, ValueError, AttributeError):
+                    pass
+            os.kill(os.getpid(), error.signum)  # the default action now: the process ends
         return False
 
     def write(self, name, text):

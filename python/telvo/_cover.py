@@ -1,6 +1,7 @@
 """Covers, series of covers and their tracks, as plain containers."""
 
 import os
+import re
 import tempfile
 from dataclasses import dataclass, field
 
@@ -104,6 +105,22 @@ def _write_files(files):
                 pass
 
 
+# Every name a save can write (the run's prefix is "graph"): telvo-prep's files of the prefix
+# and its manifest, telvo's community files and back's labelled ones at any threshold,
+# telvo's log, and the inputs the package wrote. A save removes those of an older series
+# that it does not write itself, and no other file.
+_SAVED_NAME = re.compile(r"graph(?:_\d+(?:_CID_TELVO_-?\d+(?:\.labels)?)?\.txt|\.ids"
+                         r"|\.snapshots\.tsv|\.series)|telvo\.log|input(?:_\d+)?\.txt|contacts\.txt")
+
+
+def _remove_stale(folder, kept):
+    """Removes the files of ``folder`` that a save writes but that are not in ``kept``."""
+    for entry in os.scandir(folder):
+        if (entry.name not in kept and _SAVED_NAME.fullmatch(entry.name)
+                and not entry.is_dir(follow_symlinks=False)):
+            os.unlink(entry.path)
+
+
 class Series(list):
     """One :class:`Cover` per snapshot of a run over snapshots, with telvo's console figures
     per snapshot as lists indexed by snapshot (None where telvo prints nothing for it):
@@ -148,13 +165,19 @@ class Series(list):
         labelled forms ``...labels.txt`` and telvo's console output ``telvo.log``, so that
         the command-line tools can go on from them. Where the package numbered the labels
         (see :func:`telvo.run`), ``graph.ids`` and the labelled files hold those numbers.
-        Returns the paths written; a failure leaves the folder's files as they were.
+
+        Files of an older series in the folder that this save does not write (``graph_5.txt``
+        of a longer series, a community file of another threshold, ``input_5.txt``) are
+        removed once every new file is in place, so that none is left looking current;
+        files with other names are left alone. Returns the paths written; a failure leaves
+        the folder's files as they were.
 
         >>> series.save("run")  # doctest: +SKIP
         """
         os.makedirs(folder, exist_ok=True)
         files = {os.path.join(folder, name): data for name, data in self._files.items()}
         _write_files(files)
+        _remove_stale(folder, self._files)
         return sorted(files)
 
     def track(self, jaccard=0.3, *, resize=0.1):

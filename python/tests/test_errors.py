@@ -3,14 +3,18 @@ the temporary folder, the caller's files untouched; a missing binary; where the 
 looks for the binaries."""
 
 import os
+import signal
 import stat
+import subprocess
+import sys
+import time
 import unittest
 from pathlib import Path
 from unittest import mock
 
 import support
 import telvo
-from telvo import _tools
+from telvo import _api, _tools
 
 STAR_MESSAGE = ("node {} has 2501 neighbours in {}, more than telvo's 2500; max_degree=2500 "
                 "drops the excess links of the heaviest nodes")
@@ -207,6 +211,98 @@ class FindingBinaries(support.ScratchCase):
             with self.assertRaisesRegex(telvo.BinaryNotFoundError, "^telvo-eval was not found"):
                 telvo.score([[1]], [[1]])
         self.assertNoLeftovers()
+
+
+# A telvo-prep that writes its process id where TELVO_TEST_CHILD says, then waits: a run
+# that is under way when the signal comes.
+WAITING_PREP = """#!/bin/sh
+echo $$ > "$TELVO_TEST_CHILD.part" && mv "$TELVO_TEST_CHILD.part" "$TELVO_TEST_CHILD"
+exec sleep 300
+"""
+
+# A script with Python's usual handlers, whatever the test's own process inherited.
+SCRIPT = """import signal
+signal.signal(signal.SIGINT, signal.default_int_handler)
+signal.signal(signal.SIGTERM, signal.SIG_DFL)
+signal.signal(signal.SIGHUP, signal.SIG_DFL)
+import telvo
+telvo.run([("a", "b"), ("b", "c"), ("c", "a")])
+"""
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+class Signals(support.ScratchCase):
+    def start_waiting_run(self, folder):
+        """A script in telvo.run whose telvo-prep waits, with its temporary folder in
+        folder/tmp: the script and the tool's process id, once the tool runs."""
+        bin_dir, runs = folder / "bin", folder / "tmp"
+        bin_dir.mkdir(parents=True)
+        runs.mkdir()
+        prep = bin_dir / "telvo-prep"
+        prep.write_text(WAITING_PREP)
+        prep.chmod(0o755)
+        ready = folder / "child"
+        environment = dict(os.environ, TELVO_BIN_DIR=str(bin_dir), TMPDIR=str(runs),
+                           TELVO_TEST_CHILD=str(ready), PYTHONPATH=str(support.PYTHON_DIR))
+        script = subprocess.Popen(
+            [sys.executable, "-c", SCRIPT], env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE)
+        self.addCleanup(lambda: script.poll() is None and script.kill())
+        deadline = time.monotonic() + 120  # a bound on a stuck start, not a speed claim
+        while not ready.exists():
+            if script.poll() is not None or time.monotonic() > deadline:
+                self.fail(f"the run did not start: {script.stderr.read().decode()}")
+            time.sleep(0.01)
+        child = int(ready.read_text())
+        self.addCleanup(lambda: alive(child) and os.kill(child, signal.SIGKILL))
+        return script, child
+
+    def test_a_signal_that_ends_the_script_removes_the_run_s_folder_and_ends_the_tool(self):
+        for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signum.name):
+                folder = self.dir / signum.name
+                script, child = self.start_waiting_run(folder)
+                runs = os.listdir(folder / "tmp")
+                self.assertEqual(len(runs), 1)
+                self.assertIn("input.txt", os.listdir(folder / "tmp" / runs[0]))
+                script.send_signal(signum)
+                # Ended by the signal itself, as it would have been without the run.
+                self.assertEqual(script.wait(timeout=120), -signum)
+                self.assertFalse(alive(child), "the tool outlived the script")
+                self.assertEqual(os.listdir(folder / "tmp"), [],
+                                 "the run's folder, with the caller's graph, is left")
+
+    def test_only_a_signal_s_default_action_is_taken_over_and_only_during_a_run(self):
+        def own(*_):
+            pass
+
+        for before in (signal.SIG_DFL, own, signal.SIG_IGN):
+            with self.subTest(handler=before):
+                previous = signal.signal(signal.SIGTERM, before)
+                self.addCleanup(signal.signal, signal.SIGTERM, previous)
+                during = []
+
+                def fake_tool(*args, **kwargs):
+                    during.append(signal.getsignal(signal.SIGTERM))
+                    raise telvo.TelvoError("stop")
+
+                with mock.patch.object(_api, "run_tool", fake_tool), \
+                        self.assertRaises(telvo.TelvoError):
+                    telvo.run([(1, 2)])
+                self.assertEqual(len(during), 1)
+                if before is signal.SIG_DFL:
+                    self.assertTrue(callable(during[0]))
+                else:
+                    self.assertIs(during[0], before)
+                self.assertIs(signal.getsignal(signal.SIGTERM), before)
+                self.assertNoLeftovers()
 
 
 if __name__ == "__main__":

@@ -2,10 +2,13 @@
 small series, and byte for byte the files of a direct run of the tools on the same
 snapshots."""
 
+import errno
 import itertools
+import os
 import random
 import re
 import unittest
+from unittest import mock
 
 import support
 import telvo
@@ -85,6 +88,49 @@ class HandSeries(support.ScratchCase):
         self.assertEqual([row["delta"] for row in track.summary], [None, 2.0, 2.0])
         self.assertTrue(track.svg.startswith("<svg") or track.svg.startswith("<?xml"))
         self.assertNoLeftovers()
+
+
+@support.needs("telvo", "telvo-prep")
+class Saving(support.ScratchCase):
+    SNAPSHOTS = HandSeries.SNAPSHOTS
+
+    def folder_files(self, folder):
+        return {p.name: p.read_bytes() for p in folder.iterdir() if p.is_file()}
+
+    def test_a_save_over_an_older_longer_series_leaves_none_of_its_files(self):
+        folder = self.dir / "saved"
+        older = telvo.run_series(self.SNAPSHOTS + [k4("abcd")], threshold=0.5)
+        older.save(folder)
+        others = {"graph_notes.txt": b"mine\n", "graph_0.csv": b"mine\n",
+                  "mygraph_3.txt": b"mine\n", "input_a.txt": b"mine\n",
+                  "graph_3.txt.bak": b"mine\n", "graph_1_CID_TELVO_70.txt~": b"mine\n"}
+        for name, data in others.items():
+            (folder / name).write_bytes(data)
+        (folder / "graph_7.txt").mkdir()  # a folder is no file of a series
+        newer = telvo.run_series(self.SNAPSHOTS[:2], threshold=0.7)
+        written = newer.save(folder)
+        # The older series had files of snapshots 2 and 3, inputs and other thresholds' files.
+        self.assertLessEqual({"graph_3.txt", "input_3.txt", "graph_0_CID_TELVO_50.txt",
+                              "graph_3_CID_TELVO_50.labels.txt"}, set(older.files))
+        self.assertEqual(sorted(written), [str(folder / name) for name in newer.files])
+        self.assertEqual(self.folder_files(folder),
+                         {**{name: newer._files[name] for name in newer.files}, **others})
+        self.assertTrue((folder / "graph_7.txt").is_dir())
+
+        # A save that fails while writing removes nothing and changes nothing.
+        before = self.folder_files(folder)
+        opened = []
+        real_fdopen = os.fdopen
+
+        def full_disk(*args, **kwargs):
+            opened.append(1)
+            if len(opened) == 3:
+                raise OSError(errno.ENOSPC, "No space left on device")
+            return real_fdopen(*args, **kwargs)
+
+        with mock.patch.object(os, "fdopen", full_disk), self.assertRaises(OSError):
+            older.save(folder)
+        self.assertEqual(self.folder_files(folder), before)
 
 
 @support.needs("telvo", "telvo-prep", "telvo-eval")
