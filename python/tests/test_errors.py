@@ -43,8 +43,8 @@ class ToolFailures(support.ScratchCase):
         # Words are numbered for telvo-prep; the message names the label behind the number.
         error = self.assertFails(
             lambda: telvo.run_series([[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]),
-            "telvo-prep", 1, STAR_MESSAGE.format("'hub'", "snapshot 1"), {"3": "hub"})
-        self.assertTrue(error.tool_message.startswith("telvo-prep: node 3 has 2501 neighbours in "
+            "telvo-prep", 1, STAR_MESSAGE.format("'hub'", "snapshot 1"), {"1": "hub"})
+        self.assertTrue(error.tool_message.startswith("telvo-prep: node 1 has 2501 neighbours in "
                                                       "input_1.txt"), error.tool_message)
         matching = [(2 * i, 2 * i + 1) for i in range(31867)]
         self.assertFails(lambda: telvo.run(matching), "telvo-prep", 1,

@@ -18,14 +18,21 @@ class LabelText(unittest.TestCase):
             labels.add_edge(u, v)
         return labels.tokens(), labels
 
-    def test_integers_keep_their_text_and_anything_else_is_numbered_by_first_appearance(self):
+    def test_integers_keep_their_text_and_anything_else_is_numbered_in_sorted_order(self):
         cases = [
             ("integers, 0, negative and huge", [(0, 2**70), (-5, 0)], ["0", str(2**70), "-5"]),
-            ("words", [("b", "a"), ("a", "c")], ["1", "2", "3"]),
-            ("1 and '1' stay apart", [(1, "1"), ("1", 2)], ["1", "2", "3"]),
-            ("booleans are no integers here", [(True, 5), (5, 7)], ["1", "2", "3"]),
+            ("words in the order of their text", [("b", "a"), ("a", "c")], ["2", "1", "3"]),
+            ("words with numbers in them sort as text", [("v10", "v9"), ("v9", "v2")],
+             ["1", "3", "2"]),
+            ("texts that are all integers sort by value, a tie by text",
+             [("10", "9"), ("9", "-1"), ("007", "7")], ["5", "4", "1", "2", "3"]),
+            ("1 and '1' stay apart, in the order of their types' names", [(1, "1"), ("1", 2)],
+             ["1", "2", "3"]),
+            ("booleans are no integers here", [(True, 5), (5, 7)], ["3", "1", "2"]),
             ("a word in a self-loop only: integers keep their text, the word gets a spare",
              [(3, 9), ("x", "x"), (9, 4)], ["3", "9", "10", "4"]),
+            ("a word in a self-loop only gets a spare after the numbered labels",
+             [("b", "c"), ("a", "a"), ("c", "d")], ["1", "2", "4", "3"]),
             ("tuples and text with blanks", [((1, 2), "New York"), ("New York", None)],
              ["1", "2", "3"]),
         ]
@@ -35,6 +42,20 @@ class LabelText(unittest.TestCase):
                 self.assertEqual(tokens, expected)
                 self.assertEqual(len(set(tokens)), len(tokens))
                 self.assertEqual([labels.label_map()[t] for t in tokens], labels.all)
+                # The same edges in another order and orientation give each label its number.
+                turned = [(v, u) for u, v in reversed(edges)]
+                other, other_labels = self.tokens(turned)
+                self.assertEqual(dict(zip(other_labels.all, other)),
+                                 dict(zip(labels.all, tokens)))
+
+    def test_a_graph_is_written_each_edge_once_smaller_number_first_and_sorted(self):
+        graphs = _inputs.Graphs()
+        graphs.add_snapshot([("c", "a"), ("b", "a"), ("a", "c"), ("d", "d"), ("b", "c"),
+                             ("a", "b")], "the graph")
+        self.assertEqual(graphs.edge_text(0), "1 2\n1 3\n2 3\n")
+        graphs = _inputs.Graphs()
+        graphs.add_snapshot([(10, -2), (3, 10), (-2, 3), (10, 3)], "the graph")
+        self.assertEqual(graphs.edge_text(0), "-2 3\n-2 10\n3 10\n")
 
     def test_a_message_naming_numbers_is_mapped_to_the_labels_only_when_they_were_numbered(self):
         _, words = self.tokens([("alice", "bob"), ("bob", "carol")])

@@ -5,7 +5,6 @@ snapshots."""
 import errno
 import itertools
 import os
-import random
 import re
 import unittest
 from unittest import mock
@@ -16,27 +15,6 @@ import telvo
 
 def k4(nodes):
     return list(itertools.combinations(nodes, 2))
-
-
-def planted_series(seed=13):
-    """Three snapshots of 60 nodes ("v0".."v59") in four dense groups with a few links
-    between them; the second loses a tenth of the edges and gains some, the third joins
-    two groups."""
-    rng = random.Random(seed)
-    group = {v: v // 15 for v in range(60)}
-
-    def edges(p_in, p_out, merged=False):
-        result = []
-        for u, v in itertools.combinations(range(60), 2):
-            same = group[u] == group[v] or (merged and {group[u], group[v]} == {0, 1})
-            if rng.random() < (p_in if same else p_out):
-                result.append((f"v{u}", f"v{v}"))
-        return result
-
-    g0 = edges(0.6, 0.02)
-    g1 = [e for e in g0 if rng.random() > 0.1] + edges(0.05, 0.01)
-    g2 = edges(0.6, 0.02, merged=True)
-    return [g0, g1, g2]
 
 
 @support.needs("telvo", "telvo-prep", "telvo-eval")
@@ -140,7 +118,7 @@ class SeriesAgainstTheTools(support.ScratchCase):
 
     def setUp(self):
         super().setUp()
-        self.snapshots = planted_series()
+        self.snapshots = support.planted_series()
         self.direct = self.dir / "direct"
         self.direct.mkdir()
         names = []
@@ -159,6 +137,8 @@ class SeriesAgainstTheTools(support.ScratchCase):
     def test_files_of_a_series_from_paths_and_from_edge_lists_match_the_tools_byte_for_byte(self):
         for what, given in [("paths", self.paths), ("edge lists", self.snapshots)]:
             with self.subTest(what):
+                if what == "edge lists":
+                    support.skip_unless_prep_orders_its_input(self)
                 series = telvo.run_series(given, threshold=0.7)
                 saved = self.dir / what
                 series.save(saved)
@@ -178,6 +158,7 @@ class SeriesAgainstTheTools(support.ScratchCase):
                 self.assertNoLeftovers()
 
     def test_covers_and_figures_are_those_of_the_labelled_files_and_the_log(self):
+        support.skip_unless_prep_orders_its_input(self)
         series = telvo.run_series(self.snapshots)
         for t, cover in enumerate(series):
             lines = self.direct_file(f"P_{t}_CID_TELVO_70.labels.txt").decode().splitlines()
