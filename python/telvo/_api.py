@@ -103,9 +103,7 @@ class Work:
         return (self.path / name).read_text()
 
     def tool(self, name, args, labels=None):
-        label_of = None
-        if labels is not None and labels.label_map() and labels.numbered:
-            label_of = labels.label_map()
+        label_of = labels.numbered_map() if labels is not None else None
         try:
             return run_tool(name, args, self.path, self.notes,
                             lambda message: in_caller_terms(message, self.files, label_of))

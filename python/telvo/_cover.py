@@ -109,8 +109,9 @@ def _write_files(files):
 # and its manifest, telvo's community files and back's labelled ones at any threshold,
 # telvo's log, and the inputs the package wrote. A save removes those of an older series
 # that it does not write itself, and no other file.
-_SAVED_NAME = re.compile(r"graph(?:_\d+(?:_CID_TELVO_-?\d+(?:\.labels)?)?\.txt|\.ids"
-                         r"|\.snapshots\.tsv|\.series)|telvo\.log|input(?:_\d+)?\.txt|contacts\.txt")
+_SAVED_NAME = re.compile(r"graph(?:_\d+(?:_CID_TELVO_-?\d+(?:\.labels)?)?\.txt"
+                         r"|\.ids|\.snapshots\.tsv|\.series)"
+                         r"|telvo\.log|input(?:_\d+)?\.txt|contacts\.txt")
 
 
 def _remove_stale(folder, kept):

@@ -45,7 +45,8 @@ def _label_order(labels):
     """A sort key that puts labels in telvo-prep's order of their texts: by value when every
     text is an integer (a tie, such as 7 and 007, by text), else by text (code points, which
     is the order of the UTF-8 bytes). Labels that share a text fall to their type's name, then
-    to their repr."""
+    to their repr, and labels alike in all three (objects of one class printed alike) to the
+    order they came in."""
     texts = [str(label) for label in labels]
     numeric = all(_INTEGER_TEXT.match(text) for text in texts)
 
@@ -116,6 +117,12 @@ class Labels:
     def all(self):
         """The labels in order of first appearance."""
         return list(self._labels)
+
+    def numbered_map(self):
+        """label_map() where the texts written are the package's numbers rather than the
+        labels' own text (so a tool's message names numbers), else None."""
+        label_of = self.label_map()
+        return label_of if self.numbered else None
 
     def label_map(self):
         """The text written for each label -> the label."""

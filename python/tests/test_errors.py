@@ -252,8 +252,8 @@ class Signals(support.ScratchCase):
         environment = dict(os.environ, TELVO_BIN_DIR=str(bin_dir), TMPDIR=str(runs),
                            TELVO_TEST_CHILD=str(ready), PYTHONPATH=str(support.PYTHON_DIR))
         script = subprocess.Popen(
-            [sys.executable, "-c", SCRIPT], env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE)
+            [sys.executable, "-c", SCRIPT], env=environment, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.addCleanup(lambda: script.poll() is None and script.kill())
         deadline = time.monotonic() + 120  # a bound on a stuck start, not a speed claim
         while not ready.exists():
