@@ -128,6 +128,12 @@ def _count_text(value, what):
     return str(int(value))
 
 
+def _share_text(base_share):
+    if isinstance(base_share, str):
+        return base_share
+    return plain_number(base_share, "base_share")
+
+
 def _caps(max_degree, max_nodes):
     args = []
     if max_degree is not None:
@@ -304,11 +310,10 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
     options = ["--snapshots", count_text]
     if base_until is not None:
         options += ["--base-until", time_text(base_until, "base_until")]
-        if base_share != 0.5:  # telvo-prep refuses the two together
-            options += ["--base-share", plain_number(base_share)]
+        if base_share is not None and base_share != 0.5:  # telvo-prep refuses the two together
+            options += ["--base-share", _share_text(base_share)]
     elif base_share is not None:
-        options += ["--base-share", base_share if isinstance(base_share, str)
-                    else plain_number(base_share)]
+        options += ["--base-share", _share_text(base_share)]
     if by is not None:
         options += ["--by", str(by)]
     if ttl is not None:

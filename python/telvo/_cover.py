@@ -6,6 +6,7 @@ import tempfile
 from dataclasses import dataclass, field
 
 from . import _files
+from ._inputs import plain_number
 from ._tools import emit_notes
 
 
@@ -196,22 +197,13 @@ class Series(list):
             for name, data in self._files.items():
                 work.write_bytes(name, data)
             args = ["track", "graph_0.txt", str(self._count), self._threshold_text,
-                    "--jaccard", _number_text(jaccard, "jaccard"),
-                    "--resize", _number_text(resize, "resize"),
+                    "--jaccard", plain_number(jaccard, "jaccard"),
+                    "--resize", plain_number(resize, "resize"),
                     "--ids", "graph.ids", "--log", "telvo.log", "--out", "track"]
             work.tool("telvo-eval", args)
             result = _read_track(work.path / "track", self._count, self._label_of)
         emit_notes(work.notes, 2)
         return result
-
-
-def _number_text(x, what):
-    from ._inputs import plain_number
-
-    try:
-        return plain_number(x)
-    except TypeError:
-        raise TypeError(f"{what} must be a number, not {type(x).__name__}") from None
 
 
 @dataclass(frozen=True)

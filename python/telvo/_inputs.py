@@ -250,10 +250,11 @@ class Contacts:
         return "".join(f"{token[a]} {token[b]} {t}\n" for a, b, t in self._rows)
 
 
-def plain_number(x):
-    """A number as a plain decimal, without an exponent (1e-05 is 0.00001)."""
+def plain_number(x, what="the value"):
+    """A number as a plain decimal, without an exponent (1e-05 is 0.00001); ``what`` names
+    the argument in the TypeError for anything else."""
     if isinstance(x, bool) or not isinstance(x, numbers.Real):
-        raise TypeError(f"expected a number, not {type(x).__name__}")
+        raise TypeError(f"{what} must be a number, not {type(x).__name__}")
     if _is_integer(x):
         return str(int(x))
     value = decimal.Decimal(repr(float(x)))
@@ -286,4 +287,7 @@ def duration_text(d):
         return plain_number(d.total_seconds()) + "s"
     if isinstance(d, str):
         return d
+    if isinstance(d, bool) or not isinstance(d, numbers.Real):
+        raise TypeError(f"ttl must be a number, a text such as '3d' or a timedelta, not "
+                        f"{type(d).__name__}")
     return plain_number(d)

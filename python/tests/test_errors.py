@@ -158,6 +158,29 @@ class ToolFailures(support.ScratchCase):
         self.assertNoLeftovers()
 
 
+class ArgumentTypes(support.ScratchCase):
+    def test_a_value_of_the_wrong_type_is_named_by_its_argument(self):
+        series = telvo.Series([], files={}, count=0, threshold_text="0.7")
+        cases = [
+            (lambda: telvo.run([(1, 2)], max_degree="9"),
+             "max_degree must be an integer, not str"),
+            (lambda: telvo.run_stream(CONTACTS, snapshots=1, ttl=[1]),
+             "ttl must be a number, a text such as '3d' or a timedelta, not list"),
+            (lambda: telvo.run_stream(CONTACTS, snapshots=1, base_share=[0.5]),
+             "base_share must be a number, not list"),
+            (lambda: telvo.run_stream(CONTACTS, snapshots=1.0), "snapshots must be an integer, "
+                                                                "not float"),
+            (lambda: series.track(jaccard="0.3"), "jaccard must be a number, not str"),
+            (lambda: series.track(resize=None), "resize must be a number, not NoneType"),
+        ]
+        for call, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(TypeError) as raised:
+                    call()
+                self.assertEqual(str(raised.exception), message)
+                self.assertNoLeftovers()
+
+
 def fake_binary(folder, name):
     """An executable that says which folder it is in."""
     folder.mkdir(parents=True, exist_ok=True)
