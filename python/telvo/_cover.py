@@ -108,11 +108,13 @@ def _write_files(files):
 
 # Every name a save can write (the run's prefix is "graph"): telvo-prep's files of the prefix
 # and its manifest, telvo's community files and back's labelled ones at any threshold,
-# telvo's log, and the inputs the package wrote. A save removes those of an older series
+# telvo's log, and the inputs the package wrote. A snapshot's number is written as telvo-prep
+# writes it (no leading zero, at most nine digits). A save removes those of an older series
 # that it does not write itself, and no other file.
-_SAVED_NAME = re.compile(r"graph(?:_\d+(?:_CID_TELVO_-?\d+(?:\.labels)?)?\.txt"
+_SAVED_NAME = re.compile(r"graph(?:_(?:0|[1-9][0-9]{0,8})"
+                         r"(?:_CID_TELVO_-?[0-9]+(?:\.labels)?)?\.txt"
                          r"|\.ids|\.snapshots\.tsv|\.series)"
-                         r"|telvo\.log|input(?:_\d+)?\.txt|contacts\.txt")
+                         r"|telvo\.log|input(?:_[0-9]+)?\.txt|contacts\.txt")
 
 
 def _remove_stale(folder, kept):

@@ -81,7 +81,8 @@ class Saving(support.ScratchCase):
         older.save(folder)
         others = {"graph_notes.txt": b"mine\n", "graph_0.csv": b"mine\n",
                   "mygraph_3.txt": b"mine\n", "input_a.txt": b"mine\n",
-                  "graph_3.txt.bak": b"mine\n", "graph_1_CID_TELVO_70.txt~": b"mine\n"}
+                  "graph_3.txt.bak": b"mine\n", "graph_1_CID_TELVO_70.txt~": b"mine\n",
+                  "graph_03.txt": b"mine\n", "graph_x_CID_TELVO_70.txt": b"mine\n"}
         for name, data in others.items():
             (folder / name).write_bytes(data)
         (folder / "graph_7.txt").mkdir()  # a folder is no file of a series
