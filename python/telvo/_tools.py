@@ -146,7 +146,7 @@ def _companion_message(name, stderr, status):
 # option's name with underscores (--max-degree: max_degree).
 _ARGUMENT_OPTIONS = ("max-degree", "max-nodes", "snapshots", "base-until", "base-share", "by",
                      "ttl", "remove-isolated", "until", "time-column", "jaccard", "resize",
-                     "singletons", "nodes")
+                     "singletons", "nodes", "truth")
 _NUMBER = r"-?\d+(?:\.\d+)?"
 _TOOL_PREFIX = re.compile(r"(?:telvo-prep|telvo-eval)(?: [a-z]+)?: |Usage: ")
 _OPTION = re.compile(rf"(?:option )?--({'|'.join(_ARGUMENT_OPTIONS)})\b"

@@ -206,6 +206,7 @@ class MessagesInTheCallersTerms(unittest.TestCase):
             # The caller's own paths, and options no argument stands for, stay as they are.
             ("telvo-prep: /home/me/input.txt: cannot open", "/home/me/input.txt: cannot open"),
             ("telvo-prep back: --out needs a value", "--out needs a value"),
+            ("telvo-eval sweep: --truth and --ids go together", "truth and --ids go together"),
             ("telvo-prep temporal: --remove-isolated needs --ttl: without expiry",
              "remove_isolated needs ttl: without expiry"),
             ("telvo-prep temporal: --base-share must be a decimal, not '1.5'",
