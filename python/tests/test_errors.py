@@ -7,6 +7,7 @@ import signal
 import stat
 import subprocess
 import sys
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -326,6 +327,26 @@ class Signals(support.ScratchCase):
                     self.assertIs(during[0], before)
                 self.assertIs(signal.getsignal(signal.SIGTERM), before)
                 self.assertNoLeftovers()
+
+    def test_a_run_in_another_thread_leaves_the_signals_alone(self):
+        # Only the main thread may set a handler: elsewhere signal.signal would raise.
+        raised = []
+
+        def fake_tool(*args, **kwargs):
+            raise telvo.TelvoError("stop")
+
+        def work():
+            try:
+                telvo.run([(1, 2)])
+            except BaseException as error:  # whatever it is, the test shows it
+                raised.append(error)
+
+        with mock.patch.object(_api, "run_tool", fake_tool):
+            thread = threading.Thread(target=work)
+            thread.start()
+            thread.join()
+        self.assertEqual([type(e) for e in raised], [telvo.TelvoError])
+        self.assertNoLeftovers()
 
 
 if __name__ == "__main__":
