@@ -7,9 +7,9 @@ That is the file telvo-prep writes for the same graph, so that a graph given her
 same graph's edge list given to the command-line tools get the same ids and results.
 
 telvo-prep reads labels as text, so the package hands it text that stands for each label
-without ambiguity and sorts as telvo-prep sorts the labels' own text (in numeric order when
-every label is an integer, else by text): when every label that stands in an edge is an
-integer, its own decimal text; otherwise the numbers 1, 2, ... in the sorted order of the
+without ambiguity and sorts as telvo-prep sorts the labels' own text (integers by value,
+then the other texts by their bytes): when every label that stands in an edge is an
+integer, its own decimal text; otherwise the numbers 1, 2, ... in that sorted order of the
 labels' texts. Labels that share a text (1 and "1"), hold blanks or are no text at all
 (tuples) still stay apart.
 """
@@ -41,21 +41,15 @@ def _is_integer(label):
 _INTEGER_TEXT = re.compile(r"-?[0-9]+\Z")
 
 
-def _label_order(labels):
-    """A sort key that puts labels in telvo-prep's order of their texts: by value when every
-    text is an integer (a tie, such as 7 and 007, by text), else by text (code points, which
-    is the order of the UTF-8 bytes). Labels that share a text fall to their type's name, then
-    to their repr, and labels alike in all three (objects of one class printed alike) to the
-    order they came in."""
-    texts = [str(label) for label in labels]
-    numeric = all(_INTEGER_TEXT.match(text) for text in texts)
-
-    def key(i):
-        label, text = labels[i], texts[i]
-        first = (int(text), text) if numeric else (text,)
-        return first + (type(label).__qualname__, repr(label))
-
-    return key
+def _label_order(label):
+    """A sort key that puts labels in telvo-prep's order of their texts: integers by value (a
+    tie, such as 7 and 007, by text), then the other texts by code points, which is the order
+    of their UTF-8 bytes. Labels that share a text fall to their type's name, then to their
+    repr, and labels alike in all three (objects of one class printed alike) to the order
+    they came in."""
+    text = str(label)
+    first = (0, int(text), text) if _INTEGER_TEXT.match(text) else (1, 0, text)
+    return first, type(label).__name__, repr(label)
 
 
 class Labels:
@@ -99,10 +93,10 @@ class Labels:
             # Numbers in telvo-prep's order of the linked labels' texts; a label that stands
             # only in self-loops gets a spare number after them (telvo-prep drops it).
             linked = [p for p, used in enumerate(self._linked) if used]
-            key = _label_order([self._labels[p] for p in linked])
             tokens = [None] * len(self._labels)
-            for rank, i in enumerate(sorted(range(len(linked)), key=key), 1):
-                tokens[linked[i]] = str(rank)
+            for rank, p in enumerate(sorted(linked, key=lambda p: _label_order(self._labels[p])),
+                                     1):
+                tokens[p] = str(rank)
             spare = len(linked) + 1
             for p, token in enumerate(tokens):
                 if token is None:

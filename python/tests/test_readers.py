@@ -26,6 +26,8 @@ class LabelText(unittest.TestCase):
              ["1", "3", "2"]),
             ("texts that are all integers sort by value, a tie by text",
              [("10", "9"), ("9", "-1"), ("007", "7")], ["5", "4", "1", "2", "3"]),
+            ("integers first, by value, then the other texts",
+             [("10", "a"), ("9", "10"), ("B", 8)], ["3", "5", "2", "4", "1"]),
             ("1 and '1' stay apart, in the order of their types' names", [(1, "1"), ("1", 2)],
              ["1", "2", "3"]),
             ("booleans are no integers here", [(True, 5), (5, 7)], ["3", "1", "2"]),
