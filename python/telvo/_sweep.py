@@ -87,6 +87,7 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
                         graphs.labels.add(label)
         if graphs is not None:
             work.write("input.txt", graphs.edge_text(0))
+            work.describe("input.txt", "the graph")
             source = "input.txt"
         work.tool("telvo-prep", ["static", source, PREFIX, *caps],
                   graphs.labels if graphs is not None else None)

@@ -70,8 +70,11 @@ class Sweeps(support.ScratchCase):
         with self.assertRaises(telvo.TelvoError) as raised:
             telvo.sweep(EDGES, "0.3,abc")
         self.assertEqual((raised.exception.status, raised.exception.message),
-                         (2, "telvo-eval sweep: 'abc' is no threshold telvo takes (a number "
-                             "above -1 and below 100)"))
+                         (2, "'abc' is no threshold telvo takes (a number above -1 and below "
+                             "100)"))
+        self.assertEqual(raised.exception.tool_message,
+                         "telvo-eval sweep: 'abc' is no threshold telvo takes (a number above -1 "
+                         "and below 100)")
         with self.assertRaisesRegex(ValueError, "New York"):
             telvo.sweep(self.write("g.txt", "a b\nb c\na c\n"), [0.7], truth=[["New York"]])
         self.assertNoLeftovers()
