@@ -17,11 +17,13 @@ folder of the source tree this package sits in. networkx is accepted, never requ
 
 from ._api import run, run_series, run_stream, score
 from ._cover import Cover, Event, Lineage, Series, Track
+from ._sweep import Sweep, sweep
 from ._tools import BinaryNotFoundError, TelvoError, TelvoWarning, find_binary
 
 __version__ = "0.1.0"
 
 __all__ = [
-    "run", "run_series", "run_stream", "score", "Cover", "Series", "Track", "Event", "Lineage",
+    "run", "run_series", "run_stream", "score", "sweep", "Cover", "Series", "Track", "Event",
+    "Lineage", "Sweep",
     "TelvoError", "BinaryNotFoundError", "TelvoWarning", "find_binary", "__version__",
 ]

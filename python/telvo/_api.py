@@ -3,29 +3,94 @@ temporary folder that is removed afterwards, whether the run ends well or not.""
 
 import numbers
 import os
+import signal
+import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from . import _files
 from ._cover import Cover, Series
 from ._inputs import Contacts, Graphs, Labels, duration_text, is_path, plain_number, time_text
-from ._tools import TelvoError, emit_notes, run_tool
+from ._tools import TelvoError, emit_notes, in_caller_terms, run_tool
 
 # The stem of every file of a run: graph_0.txt, graph.ids, graph_0_CID_TELVO_70.txt, ...
 PREFIX = "graph"
 
 
+# Signals whose default action ends the process on the spot, leaving the working folder (a
+# copy of the caller's graph) and the running tool behind. While a run lasts, the package
+# turns them into an exception, so that the folder is removed and the tool killed on the way
+# out, and then ends the process with the same signal.
+_ENDING_SIGNALS = tuple(getattr(signal, name) for name in ("SIGINT", "SIGTERM", "SIGHUP")
+                        if hasattr(signal, name))
+
+
+class _Ended(BaseException):
+    """A signal arrived during a run (a BaseException, so that no ``except Exception`` in
+    the way keeps the run going)."""
+
+    def __init__(self, signum):
+        super().__init__(f"signal {signum}")
+        self.signum = signum
+
+
+def _end_run(signum, frame):
+    signal.signal(signum, signal.SIG_IGN)  # a second one must not cut the clean-up short
+    raise _Ended(signum)
+
+
+def _catch_ending_signals():
+    """Installs _end_run for each ending signal that has its default action (a caller's own
+    handler, or an ignored signal, is left alone); returns the signals it took over."""
+    if threading.current_thread() is not threading.main_thread():
+        return []  # only the main thread may set handlers, and Python runs them there
+    taken = []
+    for signum in _ENDING_SIGNALS:
+        if signal.getsignal(signum) == signal.SIG_DFL:
+            signal.signal(signum, _end_run)
+            taken.append(signum)
+    return taken
+
+
 class Work:
-    """A temporary working folder, the notes its tools printed, and the tool runner."""
+    """A temporary working folder, the notes its tools printed, and the tool runner, which
+    puts the tools' messages in the caller's terms. A signal that would end the process
+    mid-run removes the folder and kills the tool first."""
 
     def __enter__(self):
-        self._folder = tempfile.TemporaryDirectory(prefix="telvo-")
+        self._signals = _catch_ending_signals()
+        self._folder = None
+        try:
+            self._folder = tempfile.TemporaryDirectory(prefix="telvo-")
+        except BaseException as error:
+            self.__exit__(type(error), error, None)
+            raise
         self.path = Path(self._folder.name)
         self.notes = []
+        self.files = {}  # name of a file written here -> (what it holds, one of its lines)
         return self
 
-    def __exit__(self, *exc):
-        self._folder.cleanup()
+    def describe(self, name, what, item=None):
+        """How messages should name file ``name``: ``what``, and ``item`` (a format of a
+        0-based index) for one of its lines."""
+        self.files[name] = (what, item)
+
+    def __exit__(self, kind, error, trace):
+        # subprocess.run has killed and reaped the tool already when an exception got here.
+        try:
+            if self._folder is not None:
+                self._folder.cleanup()
+        finally:
+            for signum in self._signals:
+                signal.signal(signum, signal.SIG_DFL)
+        if isinstance(error, _Ended):
+            for stream in (sys.stdout, sys.stderr):
+                try:
+                    stream.flush()
+                except (OSError, ValueError, AttributeError):
+                    pass
+            os.kill(os.getpid(), error.signum)  # the default action now: the process ends
         return False
 
     def write(self, name, text):
@@ -38,11 +103,13 @@ class Work:
         return (self.path / name).read_text()
 
     def tool(self, name, args, labels=None):
+        label_of = labels.numbered_map() if labels is not None else None
         try:
-            return run_tool(name, args, self.path, self.notes)
+            return run_tool(name, args, self.path, self.notes,
+                            lambda message: in_caller_terms(message, self.files, label_of))
         except TelvoError as error:
             if labels is not None:
-                error.nodes = labels.nodes_named(error.message)
+                error.nodes = labels.nodes_named(error.tool_message)
             raise
 
     def all_files(self):
@@ -59,6 +126,12 @@ def _count_text(value, what):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{what} must be an integer, not {type(value).__name__}")
     return str(int(value))
+
+
+def _share_text(base_share):
+    if isinstance(base_share, str):
+        return base_share
+    return plain_number(base_share, "base_share")
 
 
 def _caps(max_degree, max_nodes):
@@ -157,6 +230,7 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None):
             graphs.add_snapshot(graph_or_edges, "the graph")
             labels = graphs.labels
             work.write("input.txt", graphs.edge_text(0))
+            work.describe("input.txt", "the graph")
             source = "input.txt"
             label_of = labels.label_map()
             nodes = graphs.nodes
@@ -184,6 +258,9 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
     threshold_text = _threshold_text(threshold)
     caps = _caps(max_degree, max_nodes)
     snapshots = list(snapshots)
+    if len(snapshots) < 2:
+        raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
+                         f"one graph use telvo.run")
     paths = [is_path(s) for s in snapshots]
     if any(paths) and not all(paths):
         raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
@@ -200,6 +277,7 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
             sources = []
             for k in range(len(snapshots)):
                 work.write(f"input_{k}.txt", graphs.edge_text(k))
+                work.describe(f"input_{k}.txt", f"snapshot {k}")
                 sources.append(f"input_{k}.txt")
             label_of = labels.label_map()
             nodes = graphs.nodes
@@ -234,11 +312,10 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
     options = ["--snapshots", count_text]
     if base_until is not None:
         options += ["--base-until", time_text(base_until, "base_until")]
-        if base_share != 0.5:  # telvo-prep refuses the two together
-            options += ["--base-share", plain_number(base_share)]
+        if base_share is not None and base_share != 0.5:  # telvo-prep refuses the two together
+            options += ["--base-share", _share_text(base_share)]
     elif base_share is not None:
-        options += ["--base-share", base_share if isinstance(base_share, str)
-                    else plain_number(base_share)]
+        options += ["--base-share", _share_text(base_share)]
     if by is not None:
         options += ["--by", str(by)]
     if ttl is not None:
@@ -258,6 +335,7 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
             contacts = Contacts(timed_edges)
             labels = contacts.labels
             work.write("contacts.txt", contacts.text())
+            work.describe("contacts.txt", "the contacts", "contact {}")
             source = "contacts.txt"
             label_of = labels.label_map()
         work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
@@ -322,6 +400,7 @@ def score(found, truth, *, nodes=None, singletons=False):
                 name = f"{role}.txt"
                 work.write(name, "".join(" ".join(texts[p] for p in community) + "\n"
                                          for community in lists[role]))
+                work.describe(name, role, "community {} of " + role)
             args.append(name)
         if "nodes" in given:
             args.insert(3, "--nodes")

@@ -1,10 +1,12 @@
 """Covers, series of covers and their tracks, as plain containers."""
 
 import os
+import re
 import tempfile
 from dataclasses import dataclass, field
 
 from . import _files
+from ._inputs import plain_number
 from ._tools import emit_notes
 
 
@@ -104,6 +106,25 @@ def _write_files(files):
                 pass
 
 
+# Every name a save can write (the run's prefix is "graph"): telvo-prep's files of the prefix
+# and its manifest, telvo's community files and back's labelled ones at any threshold,
+# telvo's log, and the inputs the package wrote. A snapshot's number is written as telvo-prep
+# writes it (no leading zero, at most nine digits). A save removes those of an older series
+# that it does not write itself, and no other file.
+_SAVED_NAME = re.compile(r"graph(?:_(?:0|[1-9][0-9]{0,8})"
+                         r"(?:_CID_TELVO_-?[0-9]+(?:\.labels)?)?\.txt"
+                         r"|\.ids|\.snapshots\.tsv|\.series)"
+                         r"|telvo\.log|input(?:_[0-9]+)?\.txt|contacts\.txt")
+
+
+def _remove_stale(folder, kept):
+    """Removes the files of ``folder`` that a save writes but that are not in ``kept``."""
+    for entry in os.scandir(folder):
+        if (entry.name not in kept and _SAVED_NAME.fullmatch(entry.name)
+                and not entry.is_dir(follow_symlinks=False)):
+            os.unlink(entry.path)
+
+
 class Series(list):
     """One :class:`Cover` per snapshot of a run over snapshots, with telvo's console figures
     per snapshot as lists indexed by snapshot (None where telvo prints nothing for it):
@@ -148,13 +169,19 @@ class Series(list):
         labelled forms ``...labels.txt`` and telvo's console output ``telvo.log``, so that
         the command-line tools can go on from them. Where the package numbered the labels
         (see :func:`telvo.run`), ``graph.ids`` and the labelled files hold those numbers.
-        Returns the paths written; a failure leaves the folder's files as they were.
+
+        Files of an older series in the folder that this save does not write (``graph_5.txt``
+        of a longer series, a community file of another threshold, ``input_5.txt``) are
+        removed once every new file is in place, so that none is left looking current;
+        files with other names are left alone. Returns the paths written; a failure leaves
+        the folder's files as they were.
 
         >>> series.save("run")  # doctest: +SKIP
         """
         os.makedirs(folder, exist_ok=True)
         files = {os.path.join(folder, name): data for name, data in self._files.items()}
         _write_files(files)
+        _remove_stale(folder, self._files)
         return sorted(files)
 
     def track(self, jaccard=0.3, *, resize=0.1):
@@ -172,22 +199,13 @@ class Series(list):
             for name, data in self._files.items():
                 work.write_bytes(name, data)
             args = ["track", "graph_0.txt", str(self._count), self._threshold_text,
-                    "--jaccard", _number_text(jaccard, "jaccard"),
-                    "--resize", _number_text(resize, "resize"),
+                    "--jaccard", plain_number(jaccard, "jaccard"),
+                    "--resize", plain_number(resize, "resize"),
                     "--ids", "graph.ids", "--log", "telvo.log", "--out", "track"]
             work.tool("telvo-eval", args)
             result = _read_track(work.path / "track", self._count, self._label_of)
         emit_notes(work.notes, 2)
         return result
-
-
-def _number_text(x, what):
-    from ._inputs import plain_number
-
-    try:
-        return plain_number(x)
-    except TypeError:
-        raise TypeError(f"{what} must be a number, not {type(x).__name__}") from None
 
 
 @dataclass(frozen=True)

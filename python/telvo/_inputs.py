@@ -1,12 +1,16 @@
 """The caller's graphs, edge lists and contacts, written as the files telvo-prep reads.
 
+telvo's results depend on the order of the edges it reads, so the package writes every graph
+in one canonical form, whatever the order the caller's edges come in: each undirected edge
+once, smaller id first, sorted, and the nodes numbered in the sorted order of their labels.
+That is the file telvo-prep writes for the same graph, so that a graph given here and the
+same graph's edge list given to the command-line tools get the same ids and results.
+
 telvo-prep reads labels as text, so the package hands it text that stands for each label
-without ambiguity: when every label that stands in an edge is an integer, its own decimal
-text (telvo-prep then numbers the nodes by value, as it does for such a file); otherwise the
-numbers 1, 2, ... in the order telvo-prep sorts the labels' texts (integers by value, then
-the rest by their bytes; labels of one text by type and repr). Either way the nodes get the
-telvo ids that telvo-prep would give the caller's own labels written out, whatever the order
-of the edges, and labels that share a text (1 and "1"), hold blanks or are no text at all
+without ambiguity and sorts as telvo-prep sorts the labels' own text (integers by value,
+then the other texts by their bytes): when every label that stands in an edge is an
+integer, its own decimal text; otherwise the numbers 1, 2, ... in that sorted order of the
+labels' texts. Labels that share a text (1 and "1"), hold blanks or are no text at all
 (tuples) still stay apart.
 """
 
@@ -20,17 +24,6 @@ import warnings
 from ._tools import TelvoWarning
 
 
-_INTEGER_TEXT = re.compile(r"-?[0-9]+\Z")
-
-
-def _prep_order(label):
-    """The place telvo-prep gives a label's text among others: integers by value (their
-    text on ties), then other texts by their UTF-8 bytes; labels of one text by type, repr."""
-    text = str(label)
-    key = (0, int(text), text) if _INTEGER_TEXT.match(text) else (1, 0, text.encode("utf-8"))
-    return key, type(label).__name__, repr(label)
-
-
 def is_path(obj):
     return isinstance(obj, (str, os.PathLike))
 
@@ -42,6 +35,21 @@ def _is_graph(obj):
 
 def _is_integer(label):
     return isinstance(label, numbers.Integral) and not isinstance(label, bool)
+
+
+# What telvo-prep takes for an integer label.
+_INTEGER_TEXT = re.compile(r"-?[0-9]+\Z")
+
+
+def _label_order(label):
+    """A sort key that puts labels in telvo-prep's order of their texts: integers by value (a
+    tie, such as 7 and 007, by text), then the other texts by code points, which is the order
+    of their UTF-8 bytes. Labels that share a text fall to their type's name, then to their
+    repr, and labels alike in all three (objects of one class printed alike) to the order
+    they came in."""
+    text = str(label)
+    first = (0, int(text), text) if _INTEGER_TEXT.match(text) else (1, 0, text)
+    return first, type(label).__name__, repr(label)
 
 
 class Labels:
@@ -82,10 +90,18 @@ class Labels:
                     tokens.append(str(spare))
                     spare += 1
         else:
-            order = sorted(range(len(self._labels)), key=lambda p: _prep_order(self._labels[p]))
+            # Numbers in telvo-prep's order of the linked labels' texts; a label that stands
+            # only in self-loops gets a spare number after them (telvo-prep drops it).
+            linked = [p for p, used in enumerate(self._linked) if used]
             tokens = [None] * len(self._labels)
-            for rank, position in enumerate(order):
-                tokens[position] = str(rank + 1)
+            for rank, p in enumerate(sorted(linked, key=lambda p: _label_order(self._labels[p])),
+                                     1):
+                tokens[p] = str(rank)
+            spare = len(linked) + 1
+            for p, token in enumerate(tokens):
+                if token is None:
+                    tokens[p] = str(spare)
+                    spare += 1
         self._tokens = tokens
         self.label_of = dict(zip(tokens, self._labels))
         # The message of a tool names our numbers, not the labels, only when they differ.
@@ -95,6 +111,12 @@ class Labels:
     def all(self):
         """The labels in order of first appearance."""
         return list(self._labels)
+
+    def numbered_map(self):
+        """label_map() where the texts written are the package's numbers rather than the
+        labels' own text (so a tool's message names numbers), else None."""
+        label_of = self.label_map()
+        return label_of if self.numbered else None
 
     def label_map(self):
         """The text written for each label -> the label."""
@@ -162,8 +184,29 @@ class Graphs:
         self.nodes.append(frozenset(nodes))
 
     def edge_text(self, k):
-        token = self.labels.tokens()
-        return "".join(f"{token[a]} {token[b]}\n" for a, b in self.edges[k])
+        """Snapshot k in canonical form: each edge once, smaller number first, sorted (the
+        numbers stand in telvo-prep's order of the labels, so this is the order of its ids).
+        Self-loops are left out, as telvo-prep leaves them out."""
+        number = [int(token) for token in self.labels.tokens()]
+        if not number:
+            return ""
+        # Each pair as one integer, smaller * width + larger, whose order is the pairs' order:
+        # sorting integers takes half the time of sorting tuples.
+        low = min(number)
+        width = max(number) - low + 1
+        code = [n - low for n in number]
+        keys = set()
+        for a, b in self.edges[k]:
+            x, y = code[a], code[b]
+            if x < y:
+                keys.add(x * width + y)
+            elif y < x:
+                keys.add(y * width + x)
+        lines = []
+        for key in sorted(keys):
+            x, y = divmod(key, width)
+            lines.append(f"{x + low} {y + low}\n")
+        return "".join(lines)
 
 
 def _pair(item, i, what):
@@ -201,10 +244,11 @@ class Contacts:
         return "".join(f"{token[a]} {token[b]} {t}\n" for a, b, t in self._rows)
 
 
-def plain_number(x):
-    """A number as a plain decimal, without an exponent (1e-05 is 0.00001)."""
+def plain_number(x, what="the value"):
+    """A number as a plain decimal, without an exponent (1e-05 is 0.00001); ``what`` names
+    the argument in the TypeError for anything else."""
     if isinstance(x, bool) or not isinstance(x, numbers.Real):
-        raise TypeError(f"expected a number, not {type(x).__name__}")
+        raise TypeError(f"{what} must be a number, not {type(x).__name__}")
     if _is_integer(x):
         return str(int(x))
     value = decimal.Decimal(repr(float(x)))
@@ -237,4 +281,7 @@ def duration_text(d):
         return plain_number(d.total_seconds()) + "s"
     if isinstance(d, str):
         return d
+    if isinstance(d, bool) or not isinstance(d, numbers.Real):
+        raise TypeError(f"ttl must be a number, a text such as '3d' or a timedelta, not "
+                        f"{type(d).__name__}")
     return plain_number(d)

@@ -6,7 +6,10 @@ that needs telvo-prep skips while it is not built, unless TELVO_REQUIRE_PREP is 
 sets it once the project builds telvo-prep), when a missing binary is a failure.
 """
 
+import functools
+import itertools
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -48,6 +51,30 @@ def needs(*names):
             return check
         return fail
     return unittest.skip(f"not built in {BIN_DIR}: {', '.join(missing)}")
+
+
+@functools.lru_cache(maxsize=None)
+def prep_orders_its_input():
+    """Whether the built telvo-prep numbers the labels in sorted order and writes the base
+    file sorted, whatever the order of the input's lines, as the package writes its graphs.
+    A telvo-prep from before that rule numbers words in order of first appearance and keeps
+    the file's order; the package's results then match it only on files in that order."""
+    folder = Path(tempfile.mkdtemp(prefix="telvo-pytest-probe-"))
+    try:
+        (folder / "in.txt").write_text("c b\nb a\n")
+        cli("telvo-prep", "static", "in.txt", "p", cwd=folder)
+        return ((folder / "p.ids").read_text() == "1\ta\n2\tb\n3\tc\n"
+                and (folder / "p_0.txt").read_text() == "1 2\n2 3\n")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def skip_unless_prep_orders_its_input(case):
+    """For a comparison of the package with telvo-prep on a file whose lines are not in the
+    canonical order: skips it where telvo-prep keeps the file's order."""
+    if not prep_orders_its_input():
+        case.skipTest("this telvo-prep numbers labels in order of first appearance and keeps "
+                      "the file's edge order, where the package writes graphs sorted")
 
 
 def needs_networkx(test):
@@ -100,3 +127,24 @@ def mask_times(log):
                 line = label + "<t>"
         lines.append(line)
     return "\n".join(lines)
+
+
+def planted_series(seed=13):
+    """Three snapshots of 60 nodes ("v0".."v59") in four dense groups with a few links
+    between them; the second loses a tenth of the edges and gains some, the third joins
+    two groups."""
+    rng = random.Random(seed)
+    group = {v: v // 15 for v in range(60)}
+
+    def edges(p_in, p_out, merged=False):
+        result = []
+        for u, v in itertools.combinations(range(60), 2):
+            same = group[u] == group[v] or (merged and {group[u], group[v]} == {0, 1})
+            if rng.random() < (p_in if same else p_out):
+                result.append((f"v{u}", f"v{v}"))
+        return result
+
+    g0 = edges(0.6, 0.02)
+    g1 = [e for e in g0 if rng.random() > 0.1] + edges(0.05, 0.01)
+    g2 = edges(0.6, 0.02, merged=True)
+    return [g0, g1, g2]

@@ -3,17 +3,23 @@ the temporary folder, the caller's files untouched; a missing binary; where the 
 looks for the binaries."""
 
 import os
+import signal
 import stat
+import subprocess
+import sys
+import threading
+import time
 import unittest
 from pathlib import Path
 from unittest import mock
 
 import support
 import telvo
-from telvo import _tools
+from telvo import _api, _tools
 
-STAR_MESSAGE = ("telvo-prep: node {} has 2501 neighbours in {}, more than telvo's 2500; "
-                "--max-degree 2500 drops the excess links of the heaviest nodes")
+STAR_MESSAGE = ("node {} has 2501 neighbours in {}, more than telvo's 2500; max_degree=2500 "
+                "drops the excess links of the heaviest nodes")
+CONTACTS = [(1, 2, 0), (2, 3, 5)]
 
 
 @support.needs("telvo", "telvo-prep")
@@ -23,24 +29,72 @@ class ToolFailures(support.ScratchCase):
             call()
         error = raised.exception
         self.assertEqual((error.tool, error.status, error.message), (tool, status, message))
+        self.assertEqual(str(error), message)
         self.assertEqual(error.nodes, nodes or {})
         self.assertNoLeftovers()
         return error
 
     def test_input_beyond_telvo_s_limits(self):
         star = [(0, leaf) for leaf in range(1, 2502)]
-        self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
-                         STAR_MESSAGE.format(0, "input.txt"))
-        # Words are numbered for telvo-prep (in its order: hub before l0 ... l2500, x, y); the
-        # exception names the label behind the number.
+        error = self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
+                                 STAR_MESSAGE.format(0, "the graph"))
+        self.assertEqual(error.tool_message,
+                         "telvo-prep: node 0 has 2501 neighbours in input.txt, more than telvo's "
+                         "2500; --max-degree 2500 drops the excess links of the heaviest nodes")
+        # Words are numbered for telvo-prep; the message names the label behind the number.
         error = self.assertFails(
             lambda: telvo.run_series([[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]),
-            "telvo-prep", 1, STAR_MESSAGE.format(1, "input_1.txt"), {"1": "hub"})
-        self.assertEqual(str(error), STAR_MESSAGE.format(1, "input_1.txt") + " [node 1 is 'hub']")
+            "telvo-prep", 1, STAR_MESSAGE.format("'hub'", "snapshot 1"), {"1": "hub"})
+        self.assertTrue(error.tool_message.startswith("telvo-prep: node 1 has 2501 neighbours in "
+                                                      "input_1.txt"), error.tool_message)
         matching = [(2 * i, 2 * i + 1) for i in range(31867)]
         self.assertFails(lambda: telvo.run(matching), "telvo-prep", 1,
-                         "telvo-prep: 63734 nodes in input.txt, more than telvo's 63732 node ids; "
-                         "--max-nodes 63732 keeps the 63732 nodes with the most links")
+                         "63734 nodes in the graph, more than telvo's 63732 node ids; "
+                         "max_nodes=63732 keeps the 63732 nodes with the most links")
+
+    @support.needs("telvo-eval")
+    def test_each_refusal_names_the_argument_given_not_the_tool_s_option(self):
+        run_stream = telvo.run_stream
+        two = [[(1, 2), (2, 3), (1, 3)], [(1, 2)]]
+        cases = [
+            (lambda: telvo.run([(1, 2)], max_degree=0), "telvo-prep", 2,
+             "max_degree must be a whole number from 1 to 2500, not 0"),
+            (lambda: telvo.run_series(two, max_nodes=10**6), "telvo-prep", 2,
+             "max_nodes must be a whole number from 1 to 63732, not 1000000"),
+            (lambda: run_stream(CONTACTS, snapshots=0), "telvo-prep", 2,
+             "snapshots must be a whole number from 1 to 9999, not 0"),
+            (lambda: run_stream(CONTACTS, snapshots=1, ttl=0), "telvo-prep", 1,
+             "ttl=0 is not a positive duration (a number in the times' unit, or with s, min, "
+             "h, d, w or y)"),
+            (lambda: run_stream(CONTACTS, snapshots=1, ttl="3 days"), "telvo-prep", 1,
+             "ttl='3 days' is not a positive duration (a number in the times' unit, or with s, "
+             "min, h, d, w or y)"),
+            (lambda: run_stream(CONTACTS, snapshots=1, base_share=1.5), "telvo-prep", 2,
+             "base_share must be a decimal from 0 up to (not including) 1, such as 0.5, not 1.5"),
+            (lambda: run_stream(CONTACTS, snapshots=1, base_share=0.3, base_until=2),
+             "telvo-prep", 2, "base_until and base_share exclude each other"),
+            (lambda: run_stream(CONTACTS, snapshots=1, base_until="x"), "telvo-prep", 1,
+             "base_until='x' is not a time like the input's (a number)"),
+            (lambda: run_stream(CONTACTS, snapshots=1, by="day"), "telvo-prep", 2,
+             "by must be time or count, not 'day'"),
+            (lambda: run_stream(CONTACTS, snapshots=1, remove_isolated=True), "telvo-prep", 2,
+             "remove_isolated needs ttl: without expiry no node is left without edges"),
+            (lambda: run_stream(CONTACTS, snapshots=1, time_column=2), "telvo-prep", 2,
+             "time_column must be a whole number from 3 to 1000, not 2"),
+            # A contact is named by its index, as the package's own checks name it.
+            (lambda: run_stream(CONTACTS + [(3, 4, "2004-01-01")], snapshots=1), "telvo-prep",
+             1, "contact 2: '2004-01-01' is not a time like the ones before it (a number)"),
+            (lambda: telvo.run_series(two).track(jaccard=5), "telvo-eval", 2,
+             "jaccard takes a number from 0 to 1, not 5"),
+            (lambda: telvo.run_series(two).track(resize=-1), "telvo-eval", 2,
+             "resize takes a number from 0 to 1, not -1"),
+        ]
+        for call, tool, status, message in cases:
+            with self.subTest(message):
+                error = self.assertFails(call, tool, status, message)
+                self.assertNotRegex(error.message, r"--|\.txt|telvo-")
+                self.assertRegex(error.tool_message, r"^telvo-(prep|eval) [a-z]*: (--|option --)|"
+                                                     r"^telvo-prep: (--|contacts\.txt:3:)")
 
     def test_the_caps_of_telvo_prep_take_such_input_in(self):
         star = [(0, leaf) for leaf in range(1, 2502)]
@@ -52,28 +106,26 @@ class ToolFailures(support.ScratchCase):
     def test_files_that_cannot_be_read(self):
         missing = self.dir / "missing.txt"
         self.assertFails(lambda: telvo.run(missing), "telvo-prep", 1,
-                         f"telvo-prep: {missing}: cannot open: No such file or directory")
+                         f"{missing}: cannot open: No such file or directory")
         self.assertFails(lambda: telvo.run_series([self.dir, self.dir]), "telvo-prep", 1,
-                         f"telvo-prep: {self.dir}: cannot open: it is a directory")
+                         f"{self.dir}: cannot open: it is a directory")
         if os.geteuid() != 0:  # root reads any file
             locked = self.write("locked.txt", "1 2\n")
             locked.chmod(0)
             self.assertFails(lambda: telvo.run(locked), "telvo-prep", 1,
-                             f"telvo-prep: {locked}: cannot open: Permission denied")
+                             f"{locked}: cannot open: Permission denied")
 
     def test_telvo_s_own_messages_and_usage_statuses(self):
-        threshold = "Usage: <overlapping_threshold> must be a number above -1 and below 100"
         for value in (100, float("nan"), -1):
             with self.subTest(threshold=value):
-                self.assertFails(lambda: telvo.run([(1, 2)], threshold=value), "telvo", 2,
-                                 threshold)
-        self.assertFails(lambda: telvo.run_stream([(1, 2, 0), (2, 3, 5)], snapshots=0),
-                         "telvo-prep", 2,
-                         "telvo-prep temporal: --snapshots must be a whole number from 1 to "
-                         "9999, not '0'")
-        self.assertFails(lambda: telvo.run_series([[(1, 2)]]), "telvo-prep", 2,
-                         "telvo-prep snapshots: expected at least two snapshots and PREFIX (for "
-                         "one graph use telvo-prep static)")
+                error = self.assertFails(lambda: telvo.run([(1, 2)], threshold=value), "telvo",
+                                         2, "threshold must be a number above -1 and below 100")
+                self.assertEqual(error.tool_message, "Usage: <overlapping_threshold> must be a "
+                                                     "number above -1 and below 100")
+        with self.assertRaisesRegex(ValueError, r"^run_series needs at least two snapshots, not "
+                                                r"1; for one graph use telvo.run$"):
+            telvo.run_series([[(1, 2)]])
+        self.assertNoLeftovers()
 
     def test_a_failed_run_leaves_the_caller_s_files_as_they_were(self):
         before = {
@@ -107,6 +159,29 @@ class ToolFailures(support.ScratchCase):
         self.assertNoLeftovers()
 
 
+class ArgumentTypes(support.ScratchCase):
+    def test_a_value_of_the_wrong_type_is_named_by_its_argument(self):
+        series = telvo.Series([], files={}, count=0, threshold_text="0.7")
+        cases = [
+            (lambda: telvo.run([(1, 2)], max_degree="9"),
+             "max_degree must be an integer, not str"),
+            (lambda: telvo.run_stream(CONTACTS, snapshots=1, ttl=[1]),
+             "ttl must be a number, a text such as '3d' or a timedelta, not list"),
+            (lambda: telvo.run_stream(CONTACTS, snapshots=1, base_share=[0.5]),
+             "base_share must be a number, not list"),
+            (lambda: telvo.run_stream(CONTACTS, snapshots=1.0), "snapshots must be an integer, "
+                                                                "not float"),
+            (lambda: series.track(jaccard="0.3"), "jaccard must be a number, not str"),
+            (lambda: series.track(resize=None), "resize must be a number, not NoneType"),
+        ]
+        for call, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(TypeError) as raised:
+                    call()
+                self.assertEqual(str(raised.exception), message)
+                self.assertNoLeftovers()
+
+
 def fake_binary(folder, name):
     """An executable that says which folder it is in."""
     folder.mkdir(parents=True, exist_ok=True)
@@ -132,10 +207,23 @@ class FindingBinaries(support.ScratchCase):
             with self.assertRaises(telvo.BinaryNotFoundError) as raised:
                 telvo.find_binary("telvo")
         message = str(raised.exception)
-        self.assertIn(f"telvo was not found in TELVO_BIN_DIR ({bin_dir}), on PATH or in {build}",
-                      message)
-        self.assertIn("build it with `make`", message)
+        self.assertEqual(
+            message,
+            f"telvo was not found in TELVO_BIN_DIR ({bin_dir}), on PATH or in {build}; build the "
+            f"telvo project (`make` in its folder) and set TELVO_BIN_DIR to its build folder: "
+            f"`export TELVO_BIN_DIR={build}` before starting Python, or "
+            f"os.environ[\"TELVO_BIN_DIR\"] = \"{build}\" before the first run (or put the "
+            f"binaries on PATH with `make install PREFIX=$HOME/.local`)")
         self.assertIsInstance(raised.exception, FileNotFoundError)
+
+    @support.needs("telvo", "telvo-prep")
+    def test_a_relative_telvo_bin_dir_is_taken_from_the_current_folder(self):
+        # The tools run in a folder of their own, where a relative path would name nothing.
+        relative = os.path.relpath(support.BIN_DIR)
+        with mock.patch.dict(os.environ, {"TELVO_BIN_DIR": relative}):
+            self.assertEqual(telvo.find_binary("telvo"), str(support.BIN_DIR / "telvo"))
+            self.assertEqual(telvo.run([(1, 2), (2, 3), (3, 1)]), [frozenset({1, 2, 3})])
+        self.assertNoLeftovers()
 
     def test_a_missing_binary_ends_the_run_before_anything_is_written(self):
         empty = self.dir / "empty"
@@ -146,6 +234,118 @@ class FindingBinaries(support.ScratchCase):
                 telvo.run([(1, 2)])
             with self.assertRaisesRegex(telvo.BinaryNotFoundError, "^telvo-eval was not found"):
                 telvo.score([[1]], [[1]])
+        self.assertNoLeftovers()
+
+
+# A telvo-prep that writes its process id where TELVO_TEST_CHILD says, then waits: a run
+# that is under way when the signal comes.
+WAITING_PREP = """#!/bin/sh
+echo $$ > "$TELVO_TEST_CHILD.part" && mv "$TELVO_TEST_CHILD.part" "$TELVO_TEST_CHILD"
+exec sleep 300
+"""
+
+# A script with Python's usual handlers, whatever the test's own process inherited.
+SCRIPT = """import signal
+signal.signal(signal.SIGINT, signal.default_int_handler)
+signal.signal(signal.SIGTERM, signal.SIG_DFL)
+signal.signal(signal.SIGHUP, signal.SIG_DFL)
+import telvo
+telvo.run([("a", "b"), ("b", "c"), ("c", "a")])
+"""
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+class Signals(support.ScratchCase):
+    def start_waiting_run(self, folder):
+        """A script in telvo.run whose telvo-prep waits, with its temporary folder in
+        folder/tmp: the script and the tool's process id, once the tool runs."""
+        bin_dir, runs = folder / "bin", folder / "tmp"
+        bin_dir.mkdir(parents=True)
+        runs.mkdir()
+        prep = bin_dir / "telvo-prep"
+        prep.write_text(WAITING_PREP)
+        prep.chmod(0o755)
+        ready = folder / "child"
+        environment = dict(os.environ, TELVO_BIN_DIR=str(bin_dir), TMPDIR=str(runs),
+                           TELVO_TEST_CHILD=str(ready), PYTHONPATH=str(support.PYTHON_DIR))
+        script = subprocess.Popen(
+            [sys.executable, "-c", SCRIPT], env=environment, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: script.poll() is None and script.kill())
+        deadline = time.monotonic() + 120  # a bound on a stuck start, not a speed claim
+        while not ready.exists():
+            if script.poll() is not None or time.monotonic() > deadline:
+                self.fail(f"the run did not start: {script.stderr.read().decode()}")
+            time.sleep(0.01)
+        child = int(ready.read_text())
+        self.addCleanup(lambda: alive(child) and os.kill(child, signal.SIGKILL))
+        return script, child
+
+    def test_a_signal_that_ends_the_script_removes_the_run_s_folder_and_ends_the_tool(self):
+        for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signum.name):
+                folder = self.dir / signum.name
+                script, child = self.start_waiting_run(folder)
+                runs = os.listdir(folder / "tmp")
+                self.assertEqual(len(runs), 1)
+                self.assertIn("input.txt", os.listdir(folder / "tmp" / runs[0]))
+                script.send_signal(signum)
+                # Ended by the signal itself, as it would have been without the run.
+                self.assertEqual(script.wait(timeout=120), -signum)
+                self.assertFalse(alive(child), "the tool outlived the script")
+                self.assertEqual(os.listdir(folder / "tmp"), [],
+                                 "the run's folder, with the caller's graph, is left")
+
+    def test_only_a_signal_s_default_action_is_taken_over_and_only_during_a_run(self):
+        def own(*_):
+            pass
+
+        for before in (signal.SIG_DFL, own, signal.SIG_IGN):
+            with self.subTest(handler=before):
+                previous = signal.signal(signal.SIGTERM, before)
+                self.addCleanup(signal.signal, signal.SIGTERM, previous)
+                during = []
+
+                def fake_tool(*args, **kwargs):
+                    during.append(signal.getsignal(signal.SIGTERM))
+                    raise telvo.TelvoError("stop")
+
+                with mock.patch.object(_api, "run_tool", fake_tool), \
+                        self.assertRaises(telvo.TelvoError):
+                    telvo.run([(1, 2)])
+                self.assertEqual(len(during), 1)
+                if before is signal.SIG_DFL:
+                    self.assertTrue(callable(during[0]))
+                else:
+                    self.assertIs(during[0], before)
+                self.assertIs(signal.getsignal(signal.SIGTERM), before)
+                self.assertNoLeftovers()
+
+    def test_a_run_in_another_thread_leaves_the_signals_alone(self):
+        # Only the main thread may set a handler: elsewhere signal.signal would raise.
+        raised = []
+
+        def fake_tool(*args, **kwargs):
+            raise telvo.TelvoError("stop")
+
+        def work():
+            try:
+                telvo.run([(1, 2)])
+            except BaseException as error:  # whatever it is, the test shows it
+                raised.append(error)
+
+        with mock.patch.object(_api, "run_tool", fake_tool):
+            thread = threading.Thread(target=work)
+            thread.start()
+            thread.join()
+        self.assertEqual([type(e) for e in raised], [telvo.TelvoError])
         self.assertNoLeftovers()
 
 

@@ -30,13 +30,15 @@ class PipInstall(support.ScratchCase):
         shutil.copytree(support.PYTHON_DIR, self.source,
                         ignore=shutil.ignore_patterns("__pycache__", "tests"))
 
+    def install(self, target, *options):
+        run([sys.executable, "-m", "pip", "install", "--no-index", "--no-deps",
+             "--disable-pip-version-check", *options, "--target", target, self.source])
+
     def test_installs_offline_and_imports_from_the_target(self):
         for isolation in ([], ["--no-build-isolation"]):
             with self.subTest(isolation=isolation):
                 target = self.dir / f"site{len(isolation)}"
-                run([sys.executable, "-m", "pip", "install", "--no-index", "--no-deps",
-                     "--disable-pip-version-check", *isolation, "--target", target,
-                     self.source])
+                self.install(target, *isolation)
                 environment = dict(os.environ, PYTHONPATH=str(target))
                 printed = run([sys.executable, "-c",
                                "import telvo; print(telvo.__file__); print(telvo.__version__); "
@@ -49,6 +51,29 @@ class PipInstall(support.ScratchCase):
                 self.assertIn("run_stream", printed[2])
                 self.assertEqual(sorted(p.name for p in (target / "telvo").glob("*.py")),
                                  sorted(p.name for p in (self.source / "telvo").glob("*.py")))
+
+    def test_an_installed_copy_without_the_binaries_says_how_to_set_telvo_bin_dir(self):
+        # An installed copy has no build folder beside it: the message names none inside the
+        # installation, and tells how to point the package at the binaries.
+        target = self.dir / "site"
+        self.install(target)
+        empty = self.dir / "empty"
+        empty.mkdir()
+        environment = {k: v for k, v in os.environ.items() if k != "TELVO_BIN_DIR"}
+        environment.update(PYTHONPATH=str(target), PATH=str(empty))
+        printed = run([sys.executable, "-c",
+                       "import telvo\n"
+                       "try:\n    telvo.run([(1, 2)])\n"
+                       "except telvo.BinaryNotFoundError as error:\n    print(error)\n"],
+                      cwd=self.dir, env=environment)
+        self.assertEqual(
+            printed,
+            "telvo-prep was not found on PATH; build the telvo project (`make` in its folder) "
+            "and set TELVO_BIN_DIR to its build folder: `export "
+            "TELVO_BIN_DIR=/path/to/telvo/build` before starting Python, or "
+            "os.environ[\"TELVO_BIN_DIR\"] = \"/path/to/telvo/build\" before the first run "
+            "(or put the binaries on PATH with `make install PREFIX=$HOME/.local`)\n")
+        self.assertNotIn(str(target), printed)
 
     def test_the_wheel_holds_the_package_and_its_metadata_only(self):
         run([sys.executable, "-m", "pip", "wheel", "--no-index", "--no-deps",

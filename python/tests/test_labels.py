@@ -2,6 +2,7 @@
 and the nodes get the telvo ids that the command-line tools give the same edge list."""
 
 import itertools
+import random
 import unittest
 
 import support
@@ -44,6 +45,7 @@ class LabelRoundTrips(support.ScratchCase):
         self.assertEqual(cover.coverage, 4 / 5)
 
     def test_same_ids_and_community_files_as_the_tools_on_the_written_edge_list(self):
+        support.skip_unless_prep_orders_its_input(self)
         # The bundled sample's base graph with its ids turned into words, in file order.
         pairs = (support.SOURCE_DIR / "examples" / "sample_0.txt").read_text().split()
         edges = [(f"n{a}", f"n{b}") for a, b in zip(pairs[::2], pairs[1::2])]
@@ -78,6 +80,89 @@ class LabelRoundTrips(support.ScratchCase):
         cover = telvo.run(path)
         self.assertEqual(cover, [frozenset({"KUHN, R", "SMITH, J", "DOE, A B"})])
         self.assertEqual(cover.uncovered, {"LEE, K"})
+
+
+def reordered(edges, seed):
+    """The same edges in another order, about half of them turned round, a few twice."""
+    rng = random.Random(seed)
+    result = [(v, u) if rng.random() < 0.5 else (u, v) for u, v in edges]
+    result += rng.sample(result, len(result) // 10)
+    rng.shuffle(result)
+    return result
+
+
+def labelled(edges, name):
+    """Labels of another kind for the same graph: words (as given), integers, or mixed."""
+    if name == "words":
+        return edges
+    if name == "integers":  # numbered in another order than the words' text
+        label = {f"v{i}": i * 7 % 61 for i in range(60)}
+    else:  # every third node an integer, the others words
+        label = {f"v{i}": i if i % 3 == 0 else f"v{i}" for i in range(60)}
+    return [(label[u], label[v]) for u, v in edges]
+
+
+@support.needs("telvo", "telvo-prep")
+class LineOrder(support.ScratchCase):
+    """telvo's results depend on the order of the edges it reads; the package writes every
+    graph in one canonical order, so the order the caller's edges come in makes no
+    difference."""
+
+    def test_the_order_of_the_edges_changes_nothing(self):
+        base = support.planted_series()[0]
+        for kind in ("words", "integers", "mixed"):
+            with self.subTest(kind):
+                edges = labelled(base, kind)
+                first = telvo.run(edges)
+                self.assertGreater(len(first), 2)
+                for seed in range(3):
+                    again = telvo.run(reordered(edges, seed))
+                    self.assertEqual((again, again.lines, support.mask_times(again.log)),
+                                     (first, first.lines, support.mask_times(first.log)))
+                self.assertNoLeftovers()
+
+    def test_every_file_of_a_series_is_the_same_for_any_order(self):
+        snapshots = support.planted_series()
+
+        def files(series):
+            saved = dict(series._files)
+            saved["telvo.log"] = support.mask_times(saved["telvo.log"].decode()).encode()
+            return saved
+
+        first = files(telvo.run_series(snapshots))
+        for seed in range(2):
+            again = files(telvo.run_series([reordered(s, seed + k) for k, s in
+                                            enumerate(snapshots)]))
+            self.assertEqual(sorted(again), sorted(first))
+            for name in first:
+                self.assertEqual(again[name], first[name], name)
+
+    def test_the_tools_on_the_graph_s_file_in_any_order_give_the_same_files(self):
+        support.skip_unless_prep_orders_its_input(self)
+        snapshots = support.planted_series()
+        for kind in ("words", "integers"):
+            with self.subTest(kind):
+                given = [labelled(s, kind) for s in snapshots]
+                direct = self.dir / f"direct-{kind}"
+                direct.mkdir()
+                names = []
+                for k, edges in enumerate(given):
+                    names.append(f"s{k}.txt")
+                    (direct / names[-1]).write_text(
+                        "".join(f"{u} {v}\n" for u, v in reordered(edges, 7 + k)))
+                support.cli("telvo-prep", "snapshots", *names, "P", cwd=direct)
+                _, log, _ = support.cli("telvo", "P_0.txt", 2, 0.7, cwd=direct)
+                support.cli("telvo-prep", "back", "P", 2, 0.7, cwd=direct)
+                series = telvo.run_series(given)
+                self.assertEqual(support.mask_times(series.log),
+                                 support.mask_times(log).replace("P_", "graph_"))
+                for t in range(3):
+                    for suffix in (f"_{t}.txt", f"_{t}_CID_TELVO_70.txt"):
+                        self.assertEqual(series._files[f"graph{suffix}"],
+                                         (direct / f"P{suffix}").read_bytes(), suffix)
+                    lines = (direct / f"P_{t}_CID_TELVO_70.labels.txt").read_text().splitlines()
+                    self.assertEqual([sorted(map(str, c)) for c in series[t]],
+                                     [sorted(line.split("\t")[1].split()) for line in lines])
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 the graph's edge list, directed graphs read as undirected with a warning, multigraphs
 collapsed, and isolated nodes counted as uncovered. Skips where networkx is missing."""
 
+import random
 import unittest
 import warnings
 
@@ -15,18 +16,42 @@ from support import nx
 class NetworkxGraphs(support.ScratchCase):
     def test_karate_club_as_the_tools_find_it_in_networkx_s_own_edge_list(self):
         graph = nx.karate_club_graph()
-        nx.write_edgelist(graph, self.dir / "karate.txt", data=False)
-        support.cli("telvo-prep", "static", "karate.txt", "k", cwd=self.dir)
-        support.cli("telvo", "k_0.txt", 1, 0.7, cwd=self.dir)
-        ids = dict(line.split("\t") for line in (self.dir / "k.ids").read_text().splitlines())
-        lines = (self.dir / "k_0_CID_TELVO_70.txt").read_text().splitlines()
-        expected = [frozenset(int(ids[m]) for m in line.split()) for line in lines if line]
-
         cover = telvo.run(graph)
-        self.assertEqual(cover, expected)
         self.assertEqual(cover.nodes, frozenset(range(34)))
-        self.assertEqual(cover.uncovered, frozenset(range(34)) - frozenset().union(*expected))
         self.assertNoLeftovers()
+        nx.write_edgelist(graph, self.dir / "karate.txt", data=False)
+        lines = (self.dir / "karate.txt").read_text().splitlines(keepends=True)
+        random.Random(4).shuffle(lines)
+        self.write("shuffled.txt", "".join(lines))
+        for name in ("karate", "shuffled"):
+            with self.subTest(name):
+                if name == "shuffled":
+                    support.skip_unless_prep_orders_its_input(self)
+                support.cli("telvo-prep", "static", f"{name}.txt", name, cwd=self.dir)
+                support.cli("telvo", f"{name}_0.txt", 1, 0.7, cwd=self.dir)
+                ids = dict(line.split("\t")
+                           for line in (self.dir / f"{name}.ids").read_text().splitlines())
+                found = (self.dir / f"{name}_0_CID_TELVO_70.txt").read_text().splitlines()
+                expected = [frozenset(int(ids[m]) for m in line.split()) for line in found
+                            if line]
+                self.assertEqual(cover, expected)
+                self.assertEqual(cover.uncovered,
+                                 frozenset(range(34)) - frozenset().union(*expected))
+
+    def test_the_order_a_graph_was_built_in_changes_nothing(self):
+        edges = support.planted_series()[0]
+        graph = nx.Graph(edges)
+        first = telvo.run(graph)
+        self.assertGreater(len(first), 2)
+        shuffled = [(v, u) for u, v in edges]
+        random.Random(3).shuffle(shuffled)
+        rebuilt = nx.Graph()
+        rebuilt.add_nodes_from(sorted(graph.nodes(), reverse=True))
+        rebuilt.add_edges_from(shuffled)
+        for given in (rebuilt, shuffled, list(graph.edges())):
+            cover = telvo.run(given)
+            self.assertEqual((cover, cover.lines, support.mask_times(cover.log)),
+                             (first, first.lines, support.mask_times(first.log)))
 
     def test_a_directed_graph_is_read_as_undirected_with_a_warning(self):
         undirected = nx.karate_club_graph()
@@ -35,8 +60,7 @@ class NetworkxGraphs(support.ScratchCase):
             directed.add_edge(u, v)
             if (u + v) % 3 == 0:
                 directed.add_edge(v, u)
-        # The same edges in the directed graph's order, each pair once in its first
-        # orientation: what telvo-prep keeps of the directed edge list.
+        # The same edges, each pair once: what telvo-prep keeps of the directed edge list.
         seen = set()
         once = []
         for u, v in directed.edges():

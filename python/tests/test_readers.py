@@ -19,16 +19,23 @@ class LabelText(unittest.TestCase):
             labels.add_edge(u, v)
         return labels.tokens(), labels
 
-    def test_integers_keep_their_text_and_anything_else_is_numbered_in_telvo_prep_s_order(self):
-        # Positions are in order of first appearance; the numbers follow the order telvo-prep
-        # sorts the texts in: integers by value, then the rest by their bytes.
+    def test_integers_keep_their_text_and_anything_else_is_numbered_in_sorted_order(self):
         cases = [
             ("integers, 0, negative and huge", [(0, 2**70), (-5, 0)], ["0", str(2**70), "-5"]),
-            ("words", [("b", "a"), ("a", "c")], ["2", "1", "3"]),
-            ("1 and '1' stay apart", [(1, "1"), ("1", 2)], ["1", "2", "3"]),
+            ("words in the order of their text", [("b", "a"), ("a", "c")], ["2", "1", "3"]),
+            ("words with numbers in them sort as text", [("v10", "v9"), ("v9", "v2")],
+             ["1", "3", "2"]),
+            ("texts that are all integers sort by value, a tie by text",
+             [("10", "9"), ("9", "-1"), ("007", "7")], ["5", "4", "1", "2", "3"]),
+            ("integers first, by value, then the other texts",
+             [("10", "a"), ("9", "10"), ("B", 8)], ["3", "5", "2", "4", "1"]),
+            ("1 and '1' stay apart, in the order of their types' names", [(1, "1"), ("1", 2)],
+             ["1", "2", "3"]),
             ("booleans are no integers here", [(True, 5), (5, 7)], ["3", "1", "2"]),
             ("a word in a self-loop only: integers keep their text, the word gets a spare",
              [(3, 9), ("x", "x"), (9, 4)], ["3", "9", "10", "4"]),
+            ("a word in a self-loop only gets a spare after the numbered labels",
+             [("b", "c"), ("a", "a"), ("c", "d")], ["1", "2", "4", "3"]),
             ("tuples and text with blanks", [((1, 2), "New York"), ("New York", None)],
              ["1", "2", "3"]),
         ]
@@ -38,6 +45,20 @@ class LabelText(unittest.TestCase):
                 self.assertEqual(tokens, expected)
                 self.assertEqual(len(set(tokens)), len(tokens))
                 self.assertEqual([labels.label_map()[t] for t in tokens], labels.all)
+                # The same edges in another order and orientation give each label its number.
+                turned = [(v, u) for u, v in reversed(edges)]
+                other, other_labels = self.tokens(turned)
+                self.assertEqual(dict(zip(other_labels.all, other)),
+                                 dict(zip(labels.all, tokens)))
+
+    def test_a_graph_is_written_each_edge_once_smaller_number_first_and_sorted(self):
+        graphs = _inputs.Graphs()
+        graphs.add_snapshot([("c", "a"), ("b", "a"), ("a", "c"), ("d", "d"), ("b", "c"),
+                             ("a", "b")], "the graph")
+        self.assertEqual(graphs.edge_text(0), "1 2\n1 3\n2 3\n")
+        graphs = _inputs.Graphs()
+        graphs.add_snapshot([(10, -2), (3, 10), (-2, 3), (10, 3)], "the graph")
+        self.assertEqual(graphs.edge_text(0), "-2 3\n-2 10\n3 10\n")
 
     def test_a_message_naming_numbers_is_mapped_to_the_labels_only_when_they_were_numbered(self):
         _, words = self.tokens([("alice", "bob"), ("bob", "carol")])
@@ -164,6 +185,50 @@ class ConsoleOutput(unittest.TestCase):
                     self.assertEqual(_tools._telvo_message(stdout, status), expected)
                 else:
                     self.assertEqual(_tools._companion_message(tool, stderr, status), expected)
+
+
+class MessagesInTheCallersTerms(unittest.TestCase):
+    FILES = {"input.txt": ("the graph", None), "input_1.txt": ("snapshot 1", None),
+             "input_10.txt": ("snapshot 10", None),
+             "contacts.txt": ("the contacts", "contact {}"),
+             "found.txt": ("found", "community {} of found")}
+
+    def test_options_files_and_numbered_nodes_become_the_caller_s_names(self):
+        label_of = {"12": ("a", 1), "3": "hub"}
+        cases = [
+            ("telvo-prep: node 12 has 2501 neighbours in input_1.txt, more than telvo's 2500; "
+             "--max-degree 2500 drops the excess links",
+             "node ('a', 1) has 2501 neighbours in snapshot 1, more than telvo's 2500; "
+             "max_degree=2500 drops the excess links"),
+            ("telvo-prep: node 4 has 9 neighbours in input_10.txt", "node 4 has 9 neighbours in "
+             "snapshot 10"),
+            ("telvo-prep: 9 nodes in input.txt.", "9 nodes in the graph."),
+            ("telvo-prep: contacts.txt:7: 'x' is not a time", "contact 6: 'x' is not a time"),
+            ("telvo-eval score: found.txt:2: not text", "community 1 of found: not text"),
+            ("telvo-prep: note: contacts.txt: 2 lines", "note: the contacts: 2 lines"),
+            # The caller's own paths, and options no argument stands for, stay as they are.
+            ("telvo-prep: /home/me/input.txt: cannot open", "/home/me/input.txt: cannot open"),
+            ("telvo-prep back: --out needs a value", "--out needs a value"),
+            ("telvo-eval sweep: --truth and --ids go together", "truth and --ids go together"),
+            ("telvo-prep temporal: --remove-isolated needs --ttl: without expiry",
+             "remove_isolated needs ttl: without expiry"),
+            ("telvo-prep temporal: --base-share must be a decimal, not '1.5'",
+             "base_share must be a decimal, not 1.5"),
+            ("telvo-prep: --until '2004-01-01x' is not a time",
+             "until='2004-01-01x' is not a time"),
+            ("telvo-eval track: option --jaccard takes a number from 0 to 1, not '5'",
+             "jaccard takes a number from 0 to 1, not 5"),
+            ("Usage: <overlapping_threshold> must be a number above -1 and below 100",
+             "threshold must be a number above -1 and below 100"),
+            ("Error: id > MAX_N || id < 0 in readFromFile()",
+             "Error: id > MAX_N || id < 0 in readFromFile()"),
+        ]
+        for message, expected in cases:
+            with self.subTest(message):
+                self.assertEqual(_tools.in_caller_terms(message, self.FILES, label_of), expected)
+        # Labels that are their own text name their nodes already.
+        self.assertEqual(_tools.in_caller_terms("telvo-prep: node 3 has", self.FILES, None),
+                         "node 3 has")
 
 
 class PrepFiles(unittest.TestCase):

@@ -81,8 +81,7 @@ class Scores(support.ScratchCase):
         with self.assertRaises(telvo.TelvoError) as raised:
             telvo.score([["a"]], missing)
         self.assertEqual((raised.exception.status, raised.exception.message),
-                         (1, f"telvo-eval score: cannot open {missing}: No such file or "
-                             f"directory"))
+                         (1, f"cannot open {missing}: No such file or directory"))
         self.assertNoLeftovers()
 
 

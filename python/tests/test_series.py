@@ -2,10 +2,12 @@
 small series, and byte for byte the files of a direct run of the tools on the same
 snapshots."""
 
+import errno
 import itertools
-import random
+import os
 import re
 import unittest
+from unittest import mock
 
 import support
 import telvo
@@ -13,27 +15,6 @@ import telvo
 
 def k4(nodes):
     return list(itertools.combinations(nodes, 2))
-
-
-def planted_series(seed=13):
-    """Three snapshots of 60 nodes ("v0".."v59") in four dense groups with a few links
-    between them; the second loses a tenth of the edges and gains some, the third joins
-    two groups."""
-    rng = random.Random(seed)
-    group = {v: v // 15 for v in range(60)}
-
-    def edges(p_in, p_out, merged=False):
-        result = []
-        for u, v in itertools.combinations(range(60), 2):
-            same = group[u] == group[v] or (merged and {group[u], group[v]} == {0, 1})
-            if rng.random() < (p_in if same else p_out):
-                result.append((f"v{u}", f"v{v}"))
-        return result
-
-    g0 = edges(0.6, 0.02)
-    g1 = [e for e in g0 if rng.random() > 0.1] + edges(0.05, 0.01)
-    g2 = edges(0.6, 0.02, merged=True)
-    return [g0, g1, g2]
 
 
 @support.needs("telvo", "telvo-prep", "telvo-eval")
@@ -87,6 +68,50 @@ class HandSeries(support.ScratchCase):
         self.assertNoLeftovers()
 
 
+@support.needs("telvo", "telvo-prep")
+class Saving(support.ScratchCase):
+    SNAPSHOTS = HandSeries.SNAPSHOTS
+
+    def folder_files(self, folder):
+        return {p.name: p.read_bytes() for p in folder.iterdir() if p.is_file()}
+
+    def test_a_save_over_an_older_longer_series_leaves_none_of_its_files(self):
+        folder = self.dir / "saved"
+        older = telvo.run_series(self.SNAPSHOTS + [k4("abcd")], threshold=0.5)
+        older.save(folder)
+        others = {"graph_notes.txt": b"mine\n", "graph_0.csv": b"mine\n",
+                  "mygraph_3.txt": b"mine\n", "input_a.txt": b"mine\n",
+                  "graph_3.txt.bak": b"mine\n", "graph_1_CID_TELVO_70.txt~": b"mine\n",
+                  "graph_03.txt": b"mine\n", "graph_x_CID_TELVO_70.txt": b"mine\n"}
+        for name, data in others.items():
+            (folder / name).write_bytes(data)
+        (folder / "graph_7.txt").mkdir()  # a folder is no file of a series
+        newer = telvo.run_series(self.SNAPSHOTS[:2], threshold=0.7)
+        written = newer.save(folder)
+        # The older series had files of snapshots 2 and 3, inputs and other thresholds' files.
+        self.assertLessEqual({"graph_3.txt", "input_3.txt", "graph_0_CID_TELVO_50.txt",
+                              "graph_3_CID_TELVO_50.labels.txt"}, set(older.files))
+        self.assertEqual(sorted(written), [str(folder / name) for name in newer.files])
+        self.assertEqual(self.folder_files(folder),
+                         {**{name: newer._files[name] for name in newer.files}, **others})
+        self.assertTrue((folder / "graph_7.txt").is_dir())
+
+        # A save that fails while writing removes nothing and changes nothing.
+        before = self.folder_files(folder)
+        opened = []
+        real_fdopen = os.fdopen
+
+        def full_disk(*args, **kwargs):
+            opened.append(1)
+            if len(opened) == 3:
+                raise OSError(errno.ENOSPC, "No space left on device")
+            return real_fdopen(*args, **kwargs)
+
+        with mock.patch.object(os, "fdopen", full_disk), self.assertRaises(OSError):
+            older.save(folder)
+        self.assertEqual(self.folder_files(folder), before)
+
+
 @support.needs("telvo", "telvo-prep", "telvo-eval")
 class SeriesAgainstTheTools(support.ScratchCase):
     """The same snapshots through the command line: telvo-prep snapshots, telvo, telvo-prep
@@ -94,7 +119,7 @@ class SeriesAgainstTheTools(support.ScratchCase):
 
     def setUp(self):
         super().setUp()
-        self.snapshots = planted_series()
+        self.snapshots = support.planted_series()
         self.direct = self.dir / "direct"
         self.direct.mkdir()
         names = []
@@ -113,6 +138,8 @@ class SeriesAgainstTheTools(support.ScratchCase):
     def test_files_of_a_series_from_paths_and_from_edge_lists_match_the_tools_byte_for_byte(self):
         for what, given in [("paths", self.paths), ("edge lists", self.snapshots)]:
             with self.subTest(what):
+                if what == "edge lists":
+                    support.skip_unless_prep_orders_its_input(self)
                 series = telvo.run_series(given, threshold=0.7)
                 saved = self.dir / what
                 series.save(saved)
@@ -132,6 +159,7 @@ class SeriesAgainstTheTools(support.ScratchCase):
                 self.assertNoLeftovers()
 
     def test_covers_and_figures_are_those_of_the_labelled_files_and_the_log(self):
+        support.skip_unless_prep_orders_its_input(self)
         series = telvo.run_series(self.snapshots)
         for t, cover in enumerate(series):
             lines = self.direct_file(f"P_{t}_CID_TELVO_70.labels.txt").decode().splitlines()

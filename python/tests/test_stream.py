@@ -53,6 +53,9 @@ class Streams(support.ScratchCase):
         self.assertEqual([row["contacts"] for row in series.table], [4, 2, 1])
         until = telvo.run_stream(CONTACTS, snapshots=2, base_until=14)
         self.assertEqual(until[0].nodes, frozenset("abcdefg"))
+        # No share given at all is the same as the default one.
+        unshared = telvo.run_stream(CONTACTS, snapshots=2, base_until=14, base_share=None)
+        self.assertEqual([c.nodes for c in unshared], [c.nodes for c in until])
 
     def test_files_match_telvo_prep_temporal_and_telvo_byte_for_byte(self):
         rng = random.Random(5)
@@ -73,6 +76,8 @@ class Streams(support.ScratchCase):
 
         for what, given in [("contacts", contacts), ("path", direct / "c.txt")]:
             with self.subTest(what):
+                if what == "contacts":
+                    support.skip_unless_prep_orders_its_input(self)
                 series = telvo.run_stream(given, snapshots=4, ttl=20, base_share=0.3,
                                           threshold=0.5)
                 saved = self.dir / what

@@ -35,8 +35,9 @@ std::int32_t thresholdPercent(double threshold);
 // sign, digits with an optional point, an optional exponent; no white space, no hexadecimal),
 // which is then converted exactly as strtod converts it.
 bool readThreshold(const char* text, double& threshold);
-// The threshold argument as telvo takes it: readThreshold's number, finite, above -1, and
-// below 100 so that its percentage fits the file names. False for anything telvo refuses.
+// The threshold argument as telvo takes it: readThreshold's number, finite, not too small for
+// a double (1e-400 would be 0), above -1, and below 100 so that its percentage fits the file
+// names. False for anything telvo refuses.
 bool acceptThreshold(const char* text, double& threshold);
 // Whether the percentage in the file names stands for this threshold and no other: false for
 // 0.709 (named 70, like 0.7) and for 0.29 (named 28, like 0.28).
@@ -95,5 +96,27 @@ double sumDensity();
 // self-loops skipped, and most edges standing twice. Standard output does not change.
 std::vector<std::string> baseFileWarnings(const std::string& fileName, const BaseFileNotes& notes,
                                           std::uint64_t acceptedPairs);
+
+// ---- a run without community -------------------------------------------------------------
+
+// How a base file that gave no pair begins: the forms telvo-prep converts, told apart so that
+// the note can say which.
+enum class BaseFileForm : std::uint8_t {
+    Pairs,            // it gave pairs, or nothing at all: no form to name
+    HashComments,     // "#" lines, as SNAP edge lists start
+    PercentComments,  // "%" lines: Matrix Market, KONECT
+    Commas,           // CSV
+    Words,            // a header or word labels
+    ByteOrderMark,
+    Unknown,  // none of these (no text, a lone number, ...)
+};
+// Reads the first few kilobytes of a base file that gave no pair and tells its form.
+BaseFileForm sniffBaseFile(const char* fileName);
+// Whether the graph in the store holds a triangle (parallel edges count once).
+bool hasTriangle();
+// The line for standard error when the store holds no community at the end of a run: the
+// base file's form and the telvo-prep command that converts it, or a graph with no edge or
+// no triangle. Empty when there is a community, or no reason is known.
+std::string noCommunityNote(const std::string& baseFile, BaseFileForm form);
 
 }  // namespace telvo

@@ -57,8 +57,25 @@ bool readThreshold(const char* text, double& threshold) {
     return true;
 }
 
+namespace {
+
+// A number too small for a double comes out of strtod as 0 (1e-400, which would merge every
+// community into one) or as a subnormal that has lost digits (1e-310). A zero written with
+// any exponent (0e-400) is what it says.
+bool underflows(const char* text, double value) {
+    if (std::fpclassify(value) == FP_SUBNORMAL) return true;
+    if (value != 0.0) return false;
+    for (; *text != '\0' && *text != 'e' && *text != 'E'; ++text) {
+        if (*text >= '1' && *text <= '9') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool acceptThreshold(const char* text, double& threshold) {
-    return readThreshold(text, threshold) && std::isfinite(threshold) && threshold > -1.0 &&
+    return readThreshold(text, threshold) && std::isfinite(threshold) &&
+           !underflows(text, threshold) && threshold > -1.0 &&
            threshold * 100.0 < MAX_PERCENT + 1.0;
 }
 
@@ -91,6 +108,7 @@ void dumpList(const char* label, std::uint32_t index, const List& list, std::uin
     std::cout << label << "[" << index << "] = {";
     for (std::uint32_t i = 0; i < count; ++i) std::cout << list[i] << ", ";
     std::cout << "}" << std::endl;
+    checkConsole();
 }
 
 constexpr const char* CANNOT_WRITE = "Error: Can not write the community file in printResults()";
@@ -207,6 +225,7 @@ void printResults(const char* fileName, bool dumpComID, bool dumpCid, bool dumpD
             std::cout << "adjList[" << i << "] = ";
             for (std::uint32_t j = 0; j < degree[i]; ++j) std::cout << adjList[i][j] << " ";
             std::cout << std::endl;
+            checkConsole();
         }
     }
 }

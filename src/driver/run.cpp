@@ -30,6 +30,9 @@ std::int64_t parseCount(const char* text) {
     return negative ? -value : value;
 }
 
+// How the base file began when it gave no pair, for the note of a run without community.
+BaseFileForm baseFileForm = BaseFileForm::Pairs;
+
 int usage(const char* line) {
     printLine(line);
     return EXIT_USAGE;
@@ -85,12 +88,16 @@ int telvoMain(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         printErrorAndExit("Error: Not enough memory in runAllSnapshots()");
     }
+    // Every line was checked as it was flushed; this catches what the C stream still held.
+    flushConsole();
     return EXIT_COMPLETE;
 }
 
 void runAllSnapshots(const char* baseFile, const char* filePath, std::uint32_t numSnapshots) {
     processBaseFile(baseFile);
     TELVO(filePath, numSnapshots);
+    const std::string note = noCommunityNote(baseFile, baseFileForm);
+    if (!note.empty()) std::cerr << note << std::endl;
     cleanData();
     printLine("*********** ALL DONE ***********");
 }
@@ -101,6 +108,7 @@ void processBaseFile(const char* fileName) {
     BaseFileNotes notes;
     const bool endedByText = readFromFile(fileName, pairsRead, notes);
     printLine(". Done.");
+    baseFileForm = pairsRead == 0 && endedByText ? sniffBaseFile(fileName) : BaseFileForm::Pairs;
     for (const std::string& line : baseFileWarnings(fileName, notes, M)) {
         std::cerr << line << std::endl;
     }
@@ -108,6 +116,7 @@ void processBaseFile(const char* fileName) {
         std::cout << "Warning: the edge list of " << fileName
                   << " ends at text that is not a pair of node ids, after " << pairsRead
                   << " pairs; the rest of the file is ignored" << std::endl;
+        checkConsole();
     }
     const std::uint64_t start = clockMs();
     printBanner("+++++++++++++++ Starting ZEMB +++++++++++++++");

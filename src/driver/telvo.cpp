@@ -60,6 +60,7 @@ void reportSnapshot(std::uint32_t index, const std::string& fName) {
     materializeIds();
     const double delta = sumDensity();
     std::cout << "Delta[" << index << "] = " << delta << std::endl;
+    checkConsole();
     printLabel("numCOM = ", numCOM);
     // With no community at all the average is 0, not 0/0.
     printLabel("Avg density = ", numCOM == 0 ? 0.0 : delta / static_cast<double>(numCOM));
@@ -171,6 +172,7 @@ void TELVO(const char* filePath, std::uint32_t numSnapshots) {
     const bool terminal = isatty(STDERR_FILENO) == 1;
     for (std::uint32_t i = 1; i <= numSnapshots; ++i) {
         std::cout << "------------- file #" << i << " -------------" << std::endl;
+        checkConsole();
         const std::string fName = changeFileName(filePath, i);
         std::FILE* file = initOpenFile(fName.c_str(), "read");
         const std::uint64_t fileStart = clockMs();
@@ -183,6 +185,7 @@ void TELVO(const char* filePath, std::uint32_t numSnapshots) {
             std::cout << "Warning: the changes of " << fName
                       << " end at text that is not a change record, after " << end.records
                       << " records; the rest of the file is ignored" << std::endl;
+            checkConsole();
         }
         printTime("Time = ", fileStart, fileEnd);
         reportSnapshot(i, fName);

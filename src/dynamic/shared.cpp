@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 
 #include "dynamic/dynamic_internal.h"
 #include "static/static.h"
 #include "store/check.h"
+#include "store/fail.h"
 
 namespace telvo {
 
@@ -18,8 +18,13 @@ void markCommunitiesOf(NodeId u) {
 
 namespace {
 
-std::uint64_t pairKey(NodeId x, NodeId y) {
-    return std::uint64_t{std::min(x, y)} << 32 | std::max(x, y);
+void checkEntriesNaming(NodeId y, ComId c, std::uint32_t naming) {
+    std::uint32_t count = 0;
+    for (std::uint32_t k = 0; k < numCid[y]; ++k) count += Cid[y][k] == c ? 1 : 0;
+    if (count != naming) {
+        checkFailed("counting a node's entries for the dissolved community once",
+                    "node " + std::to_string(y));
+    }
 }
 
 // Whether founding on the edge (x, y) would succeed, without founding.
@@ -28,35 +33,111 @@ bool wouldFound(NodeId x, NodeId y) {
     return n_interG >= 4 && numEdgesInside(interG, n_interG) >= edgeThreshold(n_interG);
 }
 
+// A try passed over does nothing: the pair shares a community founded since start, or its
+// try fails.
+void checkSettled(NodeId x, NodeId y, ComId start) {
+    if (!isInSameCS(x, y, start) && wouldFound(x, y)) {
+        checkFailed("re-seeding without a settled try",
+                    "the edge (" + std::to_string(x) + ", " + std::to_string(y) + ") founds");
+    }
+}
+
+void checkWalkedAgain(NodeId x, ComId c, ComId start) {
+    for (std::uint32_t i = 0; i < degree[x]; ++i) {
+        const NodeId y = adjList[x][i];
+        std::uint32_t naming = 0;
+        for (std::uint32_t k = 0; k < numCid[y]; ++k) naming += Cid[y][k] == c ? 1 : 0;
+        if (naming > 0) checkSettled(x, y, start);
+    }
+}
+
 }  // namespace
 
-// A founding that fails leaves nothing behind but stamps and scratch, and its answer depends
-// only on the adjacency lists, which re-seeding leaves alone. Where no list holds an entry
-// twice or its own node, both ends of an edge give the same candidate set (in another order):
-// an edge that failed, met again from its other end (or through a second entry of c), fails
-// again, so it is not tried twice. With repeated entries the two ends can give sets of
-// different lengths, and every try is made.
+namespace {
+
+MarkSet entriesCounted;  // the nodes whose entries naming the dissolved community are counted
+List entriesNaming;      // entriesNaming[y]: how many entries of Cid[y] name it
+MarkSet walkedMembers;   // the members whose neighbours re-seeding has walked
+
+// How many entries of Cid[y] name the dissolved community c. Founding appends only ids above
+// start, never c, so the count is what the list held when re-seeding began: it is taken once.
+// A clean node's list is exactly its communities, and c has none: it names c nowhere.
+std::uint32_t entriesNamingOnce(NodeId y, ComId c) {
+    if (entriesCounted.has(y)) return entriesNaming[y];
+    std::uint32_t count = 0;
+    if (!tracking || allUnclean || uncleanFlag[y]) {
+        for (std::uint32_t k = 0; k < numCid[y]; ++k) count += Cid[y][k] == c ? 1 : 0;
+    }
+    if (CHECKED_BUILD) checkEntriesNaming(y, c, count);
+    entriesCounted.add(y);
+    entriesNaming[y] = count;
+    return count;
+}
+
+// isInSameCS(a, b, start) during a removal. Every community above start was founded during
+// this removal, after every entry the lists held when it began, and none of them is empty
+// yet: they are the tails of the two lists above start.
+bool shareCommunityFoundedSince(NodeId a, NodeId b, ComId start) {
+    if (a > N || a == 0 || b > N || b == 0) {
+        printErrorAndExit("Error: a>N || a<=0 || b>N || b<=0 in isInSameCS()");
+    }
+    nextStamp();
+    // marks: the communities of a founded since start, by community id
+    for (std::uint32_t i = numCid[a]; i-- > 0 && Cid[a][i] > start;) {
+        countInt[Cid[a][i]] = curStamp;
+    }
+    for (std::uint32_t j = numCid[b]; j-- > 0 && Cid[b][j] > start;) {
+        if (countInt[Cid[b][j]] == curStamp) return true;
+    }
+    return false;
+}
+
+// Whether the try on (x, y) is already settled by the walk of y's neighbours. A try leaves
+// nothing behind unless it founds, and whether it founds depends only on the adjacency lists,
+// which re-seeding leaves alone. Where no list repeats an entry or names its own node and
+// every entry has its reverse, (x, y) and (y, x) have the same candidate set, so the same
+// answer; and a walked member y has met x among its neighbours with as many entries naming c
+// as x has now. So (y, x) was met: it founded (x and y now share a community founded since
+// start), or it was passed over because they shared one, which they still do, or it failed,
+// as (x, y) would. Each way the try on (x, y) does nothing; so does a second entry naming c,
+// or a member met a second time.
+bool settledEarlier(NodeId y, std::uint32_t namingX) {
+    return adjacencySimple && adjacencySymmetric && namingX > 0 && walkedMembers.has(y);
+}
+
+}  // namespace
+
 void reseedFrom(ComId c, std::uint32_t first, std::uint32_t last, ComId start) {
-    std::unordered_set<std::uint64_t> failed;
+    entriesCounted.clear(std::size_t{N} + 1);
+    walkedMembers.clear(std::size_t{N} + 1);
+    if (entriesNaming.size() < std::size_t{N} + 1) entriesNaming.resize(std::size_t{N} + 1);
     for (std::uint32_t j = first; j <= last; ++j) {
         const NodeId x = ComID[c][j];
+        if (walkedMembers.has(x)) {
+            if (CHECKED_BUILD) checkWalkedAgain(x, c, start);
+            continue;
+        }
+        const std::uint32_t namingX = entriesNamingOnce(x, c);
         for (std::uint32_t i = 0; i < degree[x]; ++i) {
             const NodeId y = adjList[x][i];
-            // Founding appends to Cid[y]; the bound is re-read, and the new ids are never c.
-            for (std::uint32_t k = 0; k < numCid[y]; ++k) {
-                if (Cid[y][k] != c) continue;
-                if (isInSameCS(x, y, start)) continue;
-                if (adjacencySimple && failed.count(pairKey(x, y)) != 0) {
-                    if (CHECKED_BUILD && wouldFound(x, y)) {
-                        checkFailed("re-seeding without a failed edge's second try",
-                                    "the edge (" + std::to_string(x) + ", " + std::to_string(y) +
-                                        ") founds");
-                    }
-                    continue;
-                }
-                if (!tryFormingNewCom(x, y, false) && adjacencySimple) failed.insert(pairKey(x, y));
+            const std::uint32_t naming = entriesNamingOnce(y, c);
+            if (naming == 0) continue;
+            if (settledEarlier(y, namingX)) {
+                if (CHECKED_BUILD) checkSettled(x, y, start);
+                continue;
             }
+            const bool shared = shareCommunityFoundedSince(x, y, start);
+            if (CHECKED_BUILD && shared != isInSameCS(x, y, start)) {
+                checkFailed("the tail test for communities founded in a removal",
+                            "the pair (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+            }
+            if (shared) continue;
+            // a second entry naming c finds the pair sharing what this try founds, or fails
+            // as this try does
+            tryFormingNewCom(x, y, false);
+            if (CHECKED_BUILD && naming > 1) checkSettled(x, y, start);
         }
+        walkedMembers.add(x);
     }
 }
 

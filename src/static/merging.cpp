@@ -102,11 +102,12 @@ constexpr const char* UNION_FULL = "Error: numCid[ComID[b][i]] >= MAX_NODE_CID i
 void unionByAppending(ComId s, ComId l) {
     static List gained;
     gained.clear();
+    markMembers(s);
     nextStamp();
     // marks: the members of l already gained, by node id
     for (std::uint32_t i = 0; i < n_ComID[l]; ++i) {
         const NodeId x = ComID[l][i];
-        if (countInt[x] == curStamp || holds(s, x)) continue;
+        if (countInt[x] == curStamp || isMember(s, x)) continue;
         countInt[x] = curStamp;
         gained.push_back(x);
         appendCid(x, s, UNION_FULL);
@@ -119,7 +120,7 @@ void unionByAppending(ComId s, ComId l) {
                 const NodeId y = adjList[g][j];
                 if (countInt[y] == curStamp) {
                     ends += 1;
-                } else if (holds(s, y)) {
+                } else if (isMember(s, y)) {
                     ends += 2;
                 }
             }
@@ -350,6 +351,51 @@ void combineEveryCommunity(bool dynamicMode) {
 
 namespace {
 
+// The candidates of comA in findComAdjList's order, found one at a time: an examination that
+// ends early (comA merged into a smaller id) reads the community lists only as far as the
+// candidate that merged it. The same list results. The walk goes over comA's members as they
+// were when it began (a merge may give comA another member array); the lists of those
+// members do not change while comA is examined (a merge appends to the lists of the members
+// the survivor gains, which are not comA's, unless comA is the one merged away, which ends
+// the walk);
+// a community that was not empty when the whole list would have been made and is empty when
+// the walk reaches it was merged away in this examination, so it has been met already. Its
+// only other check, a list longer than numCOM, cannot fail: the list holds non-empty
+// communities other than comA, fewer than numCOM.
+struct CandidateWalk {
+    ComId comA = 0;
+    List members;  // comA's members when the walk began
+    std::uint32_t size = 0;
+    std::uint32_t member = 0;  // position of the member whose list is walked
+    std::uint32_t entry = 0;   // position in that member's list
+    MarkSet met;               // the candidates found so far
+};
+
+void startCandidates(CandidateWalk& walk, ComId comA) {
+    walk.comA = comA;
+    walk.size = n_ComID[comA] <= 3 ? 0 : n_ComID[comA];
+    walk.members.assign(ComID[comA].begin(), ComID[comA].begin() + walk.size);
+    walk.member = 0;
+    walk.entry = 0;
+    walk.met.clear(n_ComID.size());
+}
+
+// The next candidate, or 0 when there is none.
+ComId nextCandidate(CandidateWalk& walk) {
+    for (; walk.member < walk.size; ++walk.member, walk.entry = 0) {
+        const NodeId x = walk.members[walk.member];
+        if (numCid[x] < 2) continue;
+        while (walk.entry < numCid[x]) {
+            const ComId c = Cid[x][walk.entry++];
+            if (c > lastSlot()) printErrorAndExit("Error: comid>numCOM in findComAdjList()");
+            if (n_ComID[c] == 0 || c == walk.comA || walk.met.has(c)) continue;
+            walk.met.add(c);
+            return c;
+        }
+    }
+    return 0;
+}
+
 struct ChangedRound {
     std::vector<std::uint8_t> changed;  // changed[c]: pairs with c must be scored
     List changedList;
@@ -361,12 +407,37 @@ struct ChangedRound {
     // already by partnerReaches
     List sharedOnce;
     std::uint32_t sharedStamp = 0;
-    List heap;           // max-heap of the ids still to examine
-    ComId position = 0;  // the id under examination; only lower ids queue
-    List comAdjList;
+    MarkSet nodesOfChanged;  // the members of the round's first changed communities
+    List heap;               // max-heap of the ids still to examine
+    ComId position = 0;      // the id under examination; only lower ids queue
+    CandidateWalk candidates;
 };
 
 ChangedRound changedRound;
+
+// The checked build's reference for the walk: the whole list as findComAdjList makes it when
+// the examination begins, less the candidates emptied before the walk reaches them.
+List expectedCandidates;
+std::uint32_t expectedAt = 0;
+
+void recordCandidates(ComId comA) {
+    std::uint32_t count = 0;
+    findComAdjList(comA, expectedCandidates, count);
+    expectedCandidates.resize(count);
+    expectedAt = 0;
+}
+
+void checkNextCandidate(ComId got) {
+    while (expectedAt < expectedCandidates.size() && n_ComID[expectedCandidates[expectedAt]] == 0) {
+        ++expectedAt;
+    }
+    const ComId expected =
+        expectedAt < expectedCandidates.size() ? expectedCandidates[expectedAt++] : 0;
+    if (got != expected) {
+        checkFailed("the candidate walk", "candidate " + std::to_string(got) +
+                                              " where the list gives " + std::to_string(expected));
+    }
+}
 
 void fitRound() {
     const std::size_t slots = n_ComID.size();
@@ -375,9 +446,6 @@ void fitRound() {
         changedRound.queued.resize(slots);
         changedRound.around.resize(slots);
         changedRound.sharedOnce.resize(slots);
-    }
-    if (changedRound.comAdjList.size() < std::size_t{numLive} + 1) {
-        changedRound.comAdjList.resize(std::size_t{numLive} + 1);
     }
 }
 
@@ -471,6 +539,14 @@ void clearChanged() {
 // The changed communities of a round: those the round before (or the changes before the
 // call) left in nextList; with everything, every community is examined and every pair
 // scored.
+//
+// A community sharing two members with one changed community shares two nodes with all of
+// them together: so the communities around the changed ones are found from each node of
+// theirs once, however many of them hold it (the changed communities of a re-seeding hold
+// the same few nodes many times over). Queueing a community that shares two nodes with them
+// but not with any one of them costs its examination's first test, nothing else. A changed
+// community that holds a node twice can share two entries through one node, and is scanned
+// on its own.
 void startRound(bool everything) {
     ChangedRound& r = changedRound;
     clearChanged();
@@ -480,9 +556,38 @@ void startRound(bool everything) {
     if (everything) {
         for (ComId c = 1; c <= topCom; ++c) queueForExamination(c);
     }
+    static List nodes;
+    nodes.clear();
+    r.nodesOfChanged.clear(std::size_t{N} + 1);
     // a survivor is listed once per merge it made; one scan of its members serves them all
     for (const ComId c : seeds) {
-        if (n_ComID[c] > 0 && !r.changed[c]) markChanged(c, false);
+        if (n_ComID[c] == 0 || r.changed[c]) continue;
+        if (hasRepeats[c] || !(OVERLAP_THRESHOLD > -1)) {
+            markChanged(c, false);
+            continue;
+        }
+        r.changed[c] = 1;
+        r.changedList.push_back(c);
+        queueForExamination(c);
+        r.around[c] = 1;
+        r.aroundList.push_back(c);
+        for (std::uint32_t i = 0; i < n_ComID[c]; ++i) {
+            const NodeId x = ComID[c][i];
+            if (r.nodesOfChanged.has(x)) continue;
+            r.nodesOfChanged.add(x);
+            nodes.push_back(x);
+        }
+    }
+    nextSharedStamp();
+    for (const NodeId x : nodes) {
+        for (const ComId a : memberOf[x]) {
+            if (r.changed[a]) continue;
+            if (r.sharedOnce[a] != r.sharedStamp) {
+                r.sharedOnce[a] = r.sharedStamp;
+                continue;
+            }
+            queueForExamination(a);
+        }
     }
 }
 
@@ -591,18 +696,11 @@ void combineChangedCommunities(bool dynamicMode) {
             r.queued[comA] = 0;
             r.position = comA;
             if (!everything && !r.changed[comA] && !partnerReaches(comA)) continue;
-            std::uint32_t n_comAdjList = 0;
-            findComAdjList(comA, r.comAdjList, n_comAdjList);
-            if (n_comAdjList == 0) continue;
-            if (n_comAdjList >= numCOM) {
-                printErrorAndExit(
-                    "Error: n_comAdjList >= numCOM in combineOverlappingCommunities()");
-            }
-            for (std::uint32_t i = 0; i < n_comAdjList; ++i) {
-                const ComId comB = r.comAdjList[i];
-                if (comB > topCom) {
-                    printErrorAndExit("Error: comA > numCOM in combineOverlappingCommunities()");
-                }
+            startCandidates(r.candidates, comA);
+            if (CHECKED_BUILD) recordCandidates(comA);
+            for (ComId comB = nextCandidate(r.candidates); comB != 0;
+                 comB = nextCandidate(r.candidates)) {
+                if (CHECKED_BUILD) checkNextCandidate(comB);
                 if (!everything && !r.changed[comA] && !r.changed[comB]) continue;
                 const double score = findOverlappingScore(comA, comB);
                 if (!(score >= OVERLAP_THRESHOLD)) continue;
@@ -627,6 +725,7 @@ void combineChangedCommunities(bool dynamicMode) {
                 }
                 if (n_ComID[comA] == 0) break;  // comA merged into a smaller id
             }
+            if (CHECKED_BUILD && n_ComID[comA] > 0) checkNextCandidate(0);
         }
         if (!merged) break;
         compactAfterRound();

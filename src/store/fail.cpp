@@ -11,16 +11,41 @@
 namespace telvo {
 
 namespace {
+
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+
+// After the message: the process ends (or, in fuzz builds, the harness takes the exception).
+[[noreturn]] void endRun(std::string_view message) {
+#ifdef TELVO_FATAL_THROWS
+    throw FatalError(std::string(message));
+#else
+    static_cast<void>(message);
+    std::exit(EXIT_FATAL);
+#endif
+}
+
 }  // namespace
 
 void printErrorAndExit(std::string_view message) {
     std::cout << message << std::endl;
-#ifdef TELVO_FATAL_THROWS
-    throw FatalError(std::string(message));
-#else
-    std::exit(EXIT_FATAL);
-#endif
+    endRun(message);
+}
+
+void consoleFailed() {
+    // Taken at once: the failed write is the last call that set it (unless a line printed
+    // without a check failed earlier, when a later call may have set it again).
+    const int error = errno;
+    std::string line = "Error: can not write standard output";
+    if (error != 0) line += std::string(" (") + std::strerror(error) + ")";
+    line += "; the run stops here, and the community files written so far are complete";
+    std::cerr << line << std::endl;
+    endRun(line);
+}
+
+void flushConsole() {
+    std::cout.flush();
+    std::fflush(stdout);
+    checkConsole();
 }
 
 void refuseToOpen(const char* fileName, const char* reason) {

@@ -43,21 +43,43 @@ inline double secondsBetween(std::uint64_t startMs, std::uint64_t endMs) {
     return static_cast<double>(endMs - startMs) / 1000.0;
 }
 
+// The end of the run when standard output has lost a write (a full disk, a closed pipe): one
+// line on standard error, status EXIT_FATAL. A run that went on would exit 0 without its
+// report.
+[[noreturn]] void consoleFailed();
+
+// Checks standard output after a flush: the stream's state, and the C stream's error flag,
+// which a clear() of the stream does not reset. Reads two flags; no system call.
+inline void checkConsole() {
+    const bool streamFailed = std::cout.rdbuf() != nullptr && !std::cout;
+    if (streamFailed || std::ferror(stdout) != 0) [[unlikely]] {
+        consoleFailed();
+    }
+}
+
+// Flushes standard output and checks it, for the end of the run.
+void flushConsole();
+
 // One console line "label value", ended by a flushing line break.
 template <typename T>
 void printLabel(std::string_view label, const T& value) {
     std::cout << label << value << std::endl;
+    checkConsole();
 }
 
 // One console line "label <seconds>s".
 inline void printTime(std::string_view label, std::uint64_t startMs, std::uint64_t endMs) {
     std::cout << label << secondsBetween(startMs, endMs) << "s" << std::endl;
+    checkConsole();
 }
 
 // A stage banner: the title framed by two lines of plus signs of the same width.
 void printBanner(std::string_view title);
 
 // One plain console line.
-inline void printLine(std::string_view text) { std::cout << text << std::endl; }
+inline void printLine(std::string_view text) {
+    std::cout << text << std::endl;
+    checkConsole();
+}
 
 }  // namespace telvo

@@ -137,19 +137,21 @@ void appendShared(NodeId w) {
 
 // With comB holding each member once, interH is the set of nodes both hold: which of them
 // its readers never ask (they count it and count the edges inside it), so the smaller
-// community is walked and memberOf answers for the other.
+// community is walked and the other, its members marked, answers.
 void sharedMembersBySmallerSide(ComId comA, ComId comB) {
     if (n_ComID[comB] <= n_ComID[comA]) {
+        markMembers(comA);
         for (std::uint32_t i = 0; i < n_ComID[comB]; ++i) {
             const NodeId w = ComID[comB][i];
-            if (holds(comA, w)) appendShared(w);
+            if (isMember(comA, w)) appendShared(w);
         }
         return;
     }
+    markMembers(comB);
     if (!hasRepeats[comA]) {
         for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
             const NodeId w = ComID[comA][i];
-            if (holds(comB, w)) appendShared(w);
+            if (isMember(comB, w)) appendShared(w);
         }
         return;
     }
@@ -159,7 +161,7 @@ void sharedMembersBySmallerSide(ComId comA, ComId comB) {
         const NodeId w = ComID[comA][i];
         if (countInt[w] == curStamp) continue;
         countInt[w] = curStamp;
-        if (holds(comB, w)) appendShared(w);
+        if (isMember(comB, w)) appendShared(w);
     }
 }
 

@@ -31,6 +31,11 @@ List n_ComID;
 std::vector<List> ComID;
 List numEdgeList;
 List countInt;
+NodeId neighboursMarkedOf = 0;
+MarkSet neighbourMarks;
+bool rowsKept = false;
+List rowOf;
+std::vector<std::vector<std::uint64_t>> adjRows;
 std::uint32_t interG[MAX_DATA_LIST];
 std::uint32_t interH[MAX_NODE_INTER];
 
@@ -112,6 +117,9 @@ void resetStore() {
     std::vector<List>().swap(ComID);
     List().swap(numEdgeList);
     List().swap(countInt);
+    neighboursMarkedOf = 0;
+    neighbourMarks.release();
+    dropRows();
     resetTracking();
 }
 
@@ -123,20 +131,95 @@ void nextStamp() {
     ++curStamp;
 }
 
+namespace {
+
+List freeRows;  // indexes of adjRows no node holds
+
+std::size_t rowWords() { return (std::size_t{N} + 64) / 64; }
+
+void setRowBit(NodeId u, NodeId y, bool on) {
+    std::uint64_t& word = adjRows[rowOf[u] - 1][y >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (y & 63);
+    word = on ? word | bit : word & ~bit;
+}
+
+void makeRow(NodeId u) {
+    std::uint32_t index = 0;
+    if (freeRows.empty()) {
+        index = static_cast<std::uint32_t>(adjRows.size());
+        adjRows.emplace_back(rowWords(), 0u);
+    } else {
+        index = freeRows.back();
+        freeRows.pop_back();
+        std::fill(adjRows[index].begin(), adjRows[index].end(), 0u);
+    }
+    rowOf[u] = index + 1;
+    for (std::uint32_t i = 0; i < degree[u]; ++i) setRowBit(u, adjList[u][i], true);
+}
+
+void freeRow(NodeId u) {
+    freeRows.push_back(rowOf[u] - 1);
+    rowOf[u] = 0;
+}
+
+}  // namespace
+
+void startRows() {
+    rowOf.assign(std::size_t{N} + 1, 0u);
+    rowsKept = true;
+    for (NodeId u = 1; u <= N; ++u) {
+        if (degree[u] >= ROW_DEGREE) makeRow(u);
+    }
+}
+
+void dropRows() {
+    rowsKept = false;
+    List().swap(rowOf);
+    std::vector<std::vector<std::uint64_t>>().swap(adjRows);
+    List().swap(freeRows);
+}
+
+void markNeighboursOf(NodeId u) {
+    if (neighboursMarkedOf == u) return;
+    neighbourMarks.clear(std::size_t{N} + 1);
+    for (std::uint32_t i = 0; i < degree[u]; ++i) neighbourMarks.add(adjList[u][i]);
+    neighboursMarkedOf = u;
+}
+
 void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
     if (degree[u] >= DEFAULT_DEG) printErrorAndExit(fullMessage);
+    if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
     storeSlot(adjList[u], degree[u], x);
     ++degree[u];
+    if (rowsKept) {
+        if (rowOf[u] != 0) {
+            setRowBit(u, x, true);
+        } else if (degree[u] >= ROW_DEGREE) {
+            makeRow(u);
+        }
+    }
     if (tracking) noteAdjacencyChange(u, x, true);
 }
 
 void removeNeighbourAt(NodeId u, std::uint32_t pos) {
     const NodeId x = adjList[u][pos];
+    if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
     removeAt(adjList[u], degree[u], pos);
+    if (rowsKept && rowOf[u] != 0) {
+        // a row is freed only well below the degree that makes one, so that a node near it
+        // does not build and free its row again and again
+        if (degree[u] < ROW_DEGREE / 2) {
+            freeRow(u);
+        } else {
+            setRowBit(u, x, false);
+        }
+    }
     if (tracking) noteAdjacencyChange(u, x, false);
 }
 
 void dropAllNeighbours(NodeId u) {
+    if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
+    if (rowsKept && rowOf[u] != 0) freeRow(u);
     if (tracking) {
         for (std::uint32_t i = 0; i < degree[u]; ++i) noteAdjacencyChange(u, adjList[u][i], false);
     }

@@ -9,6 +9,7 @@
 // or iterator into one across an append, since an append may move it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,52 @@ extern List numEdgeList;         // numEdgeList[c]: internal edge count as kept 
 extern List countInt;  // MULTI_N marks, by node id or community id as the current user chooses
 extern std::uint32_t interG[MAX_DATA_LIST];   // common neighbours, then the two nodes
 extern std::uint32_t interH[MAX_NODE_INTER];  // shared members of two communities
+
+// A set of ids emptied in constant time, like countInt with curStamp, but owned by one user:
+// it outlives calls of procedures that take stamps, so a caller can keep it across them.
+struct MarkSet {
+    List mark;  // mark[x] == stamp: x is in the set
+    std::uint32_t stamp = 0;
+    // Empties the set and makes room for ids below size.
+    void clear(std::size_t size) {
+        if (mark.size() < size) mark.resize(size, 0u);
+        if (stamp == UINT32_MAX) {
+            std::fill(mark.begin(), mark.end(), 0u);
+            stamp = 0;
+        }
+        ++stamp;
+    }
+    void add(std::uint32_t x) { mark[x] = stamp; }
+    void drop(std::uint32_t x) { mark[x] = 0; }
+    bool has(std::uint32_t x) const { return mark[x] == stamp; }
+    void release() {
+        List().swap(mark);
+        stamp = 0;
+    }
+};
+
+// The neighbours of one node, marked: the node whose common neighbours with many others are
+// asked in a row (re-seeding tries every neighbour of one member after another). Any change
+// to that node's list unmarks it.
+extern NodeId neighboursMarkedOf;
+extern MarkSet neighbourMarks;
+// Marks the neighbours of u (nothing to do when they are marked already).
+void markNeighboursOf(NodeId u);
+
+// Bit rows of the adjacency of high-degree nodes: whether y is a neighbour of u in one probe
+// where u's list is long. A row says only whether an entry is there, not how often, so rows
+// are kept only while no list repeats an entry or names its own node (rowsKept): from the
+// start of the dynamic stage, until the first such link.
+constexpr std::uint32_t ROW_DEGREE = 128;  // a node gets a row when its degree reaches this
+extern bool rowsKept;
+extern List rowOf;  // rowOf[u]: 1 + the index of u's row in adjRows, 0 for none
+extern std::vector<std::vector<std::uint64_t>> adjRows;
+inline bool hasRow(NodeId u) { return rowsKept && rowOf[u] != 0; }
+inline bool rowHas(NodeId u, NodeId y) { return (adjRows[rowOf[u] - 1][y >> 6] >> (y & 63)) & 1u; }
+// Rows for every node of degree ROW_DEGREE or more; rowsKept from here on.
+void startRows();
+// No row from here on.
+void dropRows();
 
 // ---- creation and release ---------------------------------------------------------------
 
@@ -181,6 +228,13 @@ inline bool holds(ComId c, NodeId x) {
     }
     return false;
 }
+// holds(c, x) from marks where c is one of the few communities whose members are marked:
+// the survivor a union grows, the larger side of a score. Each marked community has a mark
+// array of its own, kept as members join and leave; the least recently marked gives way.
+constexpr std::uint32_t MARKED_COMMUNITIES = 4;
+bool isMember(ComId c, NodeId x);
+// Marks the members of c (nothing to do when they are marked already).
+void markMembers(ComId c);
 // Renumbers the slots to the ids they stand for, so that slot c is id c for c <= numCOM.
 // Only where no procedure holds a community id (between changes, before a report).
 void materializeIds();
@@ -223,8 +277,8 @@ bool readFromFile(const char* fileName, std::uint64_t& pairsRead);
 // What the reader skipped or saw twice, for the lines on standard error; standard output
 // does not show it.
 struct BaseFileNotes {
-    std::uint64_t zeroPairs = 0;      // skipped: a 0 at either end
-    std::uint64_t selfLoops = 0;      // skipped: u = v
+    std::uint64_t zeroPairs = 0;  // skipped: a 0 at either end
+    std::uint64_t selfLoops = 0;  // skipped: u = v
     // Accepted pairs that repeat an earlier one (either way); counted only when more than a
     // third of the pairs stand in each orientation, else 0.
     std::uint64_t repeatedPairs = 0;

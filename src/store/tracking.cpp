@@ -35,6 +35,25 @@ List uncleanList;
 
 namespace {
 
+struct MarkedCommunity {
+    ComId com = 0;
+    std::uint64_t used = 0;  // when it was last marked or asked to be
+    MarkSet members;
+};
+MarkedCommunity markedComs[MARKED_COMMUNITIES];
+std::uint64_t markUse = 0;
+
+MarkedCommunity* markedOf(ComId c) {
+    for (MarkedCommunity& m : markedComs) {
+        if (m.com == c) return &m;
+    }
+    return nullptr;
+}
+
+void unmarkAll() {
+    for (MarkedCommunity& m : markedComs) m.com = 0;
+}
+
 List trackMark;  // trackMark[c] == trackStamp: c is in the hook's current set
 std::uint32_t trackStamp = 0;
 
@@ -51,8 +70,33 @@ constexpr std::size_t PAIRWISE_LIMIT = 64;
 
 }  // namespace
 
+bool isMember(ComId c, NodeId x) {
+    const MarkedCommunity* m = markedOf(c);
+    return m != nullptr ? m->members.has(x) : holds(c, x);
+}
+
+void markMembers(ComId c) {
+    MarkedCommunity* m = markedOf(c);
+    if (m == nullptr) {
+        m = &markedComs[0];
+        for (MarkedCommunity& other : markedComs) {
+            if (other.used < m->used) m = &other;
+        }
+        m->com = c;
+        m->members.clear(std::size_t{N} + 1);
+        for (std::uint32_t i = 0; i < n_ComID[c]; ++i) m->members.add(ComID[c][i]);
+    }
+    m->used = ++markUse;
+}
+
 void resetTracking() {
     tracking = false;
+    for (MarkedCommunity& m : markedComs) {
+        m.com = 0;
+        m.used = 0;
+        m.members.release();
+    }
+    markUse = 0;
     topCom = 0;
     firstSlot = 0;
     numLive = 0;
@@ -130,6 +174,7 @@ void startTracking() {
             trackMark[y] = trackStamp;
         }
     }
+    if (adjacencySimple) startRows();
     for (ComId c = 1; c <= numCOM; ++c) {
         if (n_ComID[c] == 0) {
             emptyCounted.push_back(c);
@@ -187,7 +232,10 @@ void noteOneSidedLink() {
     std::fill(endsKnown.begin(), endsKnown.end(), 0);
 }
 
-void noteRepeatedLink() { adjacencySimple = false; }
+void noteRepeatedLink() {
+    adjacencySimple = false;
+    dropRows();
+}
 
 void noteEndsInside(ComId c, std::uint32_t ends) {
     if (!tracking || !adjacencySymmetric || hasRepeats[c]) return;
@@ -204,7 +252,7 @@ void entriesTowards(ComId c, NodeId x, std::uint32_t& toMembers, std::uint32_t& 
         const NodeId y = adjList[x][i];
         if (y == x) {
             ++toSelf;
-        } else if (holds(c, y)) {
+        } else if (isMember(c, y)) {
             ++toMembers;
         }
     }
@@ -216,7 +264,7 @@ void entriesTowards(ComId c, NodeId x, std::uint32_t& toMembers, std::uint32_t& 
 // entries to itself.
 void noteJoining(ComId c, NodeId x) {
     if (!endsKnown[c]) return;
-    if (holds(c, x)) {
+    if (isMember(c, x)) {
         endsKnown[c] = 0;  // a repeat: the count is per member, not per node
         return;
     }
@@ -228,7 +276,7 @@ void noteJoining(ComId c, NodeId x) {
 
 void noteLeaving(ComId c, NodeId x) {
     if (!endsKnown[c]) return;
-    if (holds(c, x) || hasRepeats[c]) {
+    if (isMember(c, x) || hasRepeats[c]) {
         endsKnown[c] = 0;
         return;
     }
@@ -261,6 +309,7 @@ void noteMemberAdded(ComId c, NodeId x) {
     }
     of.push_back(c);
     markUnclean(x);
+    if (MarkedCommunity* m = markedOf(c)) m->members.add(x);
 }
 
 void noteMemberRemoved(ComId c, NodeId x) {
@@ -271,6 +320,14 @@ void noteMemberRemoved(ComId c, NodeId x) {
         of.pop_back();
     }
     markUnclean(x);
+    if (MarkedCommunity* m = markedOf(c)) {
+        // with repeats x may still be a member
+        if (hasRepeats[c]) {
+            m->com = 0;
+        } else {
+            m->members.drop(x);
+        }
+    }
 }
 
 void noteEmptied(ComId c) {
@@ -323,6 +380,7 @@ void moveSlots(std::vector<T>& array, const List& newId) {
 
 void materializeIds() {
     if (!tracking) return;
+    unmarkAll();
     // newId[c]: the id slot c stands for (the first of its block); 0 for a slot without one
     List newId(std::size_t{topCom} + 1, 0u);
     ComId next = 0;

@@ -59,6 +59,24 @@ TEST(Names, ThresholdTextMustBeOneDecimalNumber) {
     }
 }
 
+// A number too small for a double (1e-400) came out of strtod as 0, which merges every
+// community into one, and one in the subnormal range lost its digits: both are refused, while
+// a zero written with any exponent is 0 as written.
+TEST(Names, ThresholdThatUnderflowsIsRefused) {
+    for (const char* text : {"0.7", "-0.99", "99.99", "0", "-0", "0e-400", "000.000e-999",
+                             "2.2250738585072014e-308", "-2.2250738585072014e-308", "1e-307"}) {
+        double got = -42.0;
+        EXPECT_TRUE(acceptThreshold(text, got)) << text;
+        EXPECT_EQ(got, std::strtod(text, nullptr)) << text;
+    }
+    for (const char* text :
+         {"1e-400", "-1e-400", "0.0001e-400", "1e-310", "-1e-310", "4.9406564584124654e-324",
+          "2.2250738585072011e-308", "1e400", "-1", "100", "0.7abc"}) {
+        double got = -42.0;
+        EXPECT_FALSE(acceptThreshold(text, got)) << text;
+    }
+}
+
 TEST(Names, PercentNamesTheThresholdOrNot) {
     for (const double t : {0.7, 0.75, 0.28, 1.0, 0.0, -0.0, -0.05, 50.0, 0.01, 99.99}) {
         EXPECT_TRUE(percentNamesThreshold(t)) << t;

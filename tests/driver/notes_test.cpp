@@ -70,5 +70,67 @@ TEST(ChangeProgress, LineShowsRecordsAndShareOfTheFile) {
     EXPECT_EQ(progressLine(1, "e_1.txt", 0, 0, 0), "file #1 e_1.txt: 0 records, 100% of 0.0 MB");
 }
 
+// The forms telvo-prep converts are told apart by the first line that holds anything.
+TEST(NoCommunity, BaseFileFormFromItsFirstLine) {
+    struct Case {
+        const char* text;
+        BaseFileForm form;
+    };
+    const Case cases[] = {
+        {"# Directed graph: x.txt\n0\t1\n", BaseFileForm::HashComments},
+        {"\n  \n#c\n1 2\n", BaseFileForm::HashComments},
+        {"% sym unweighted\n1 2\n", BaseFileForm::PercentComments},
+        {"1,2\n", BaseFileForm::Commas},
+        {"\"a b\",c\n", BaseFileForm::Commas},
+        {"source target\n1 2\n", BaseFileForm::Words},
+        {"alice\tbob\r\n", BaseFileForm::Words},
+        {"\xC3\xA9mile 7\n", BaseFileForm::Words},
+        {"\xEF\xBB\xBF"
+         "1 2\n",
+         BaseFileForm::ByteOrderMark},
+        {"", BaseFileForm::Unknown},
+        {" \n\t\n", BaseFileForm::Unknown},
+        {"1.5 2.5\n", BaseFileForm::Unknown},
+        {"7\n", BaseFileForm::Unknown},
+        // no text: a control character in the first line (a NUL below)
+        {"a\x01 b\n", BaseFileForm::Unknown},
+    };
+    for (const Case& c : cases) {
+        const std::string path = test::writeTempFile("form.txt", c.text);
+        EXPECT_EQ(sniffBaseFile(path.c_str()), c.form) << c.text;
+    }
+    const std::string nul = test::writeTempFile("nul.txt", std::string("a\0b c\n", 6));
+    EXPECT_EQ(sniffBaseFile(nul.c_str()), BaseFileForm::Unknown);
+    EXPECT_EQ(sniffBaseFile((test::tempDir() + "/missing.txt").c_str()), BaseFileForm::Unknown);
+}
+
+class Triangles : public test::StoreTest {};
+
+// A triangle is found whatever the ids and degrees of its corners; graphs without one are
+// bipartite, a tree, or hold parallel edges only.
+TEST_F(Triangles, FoundFromAnyCornerAndNeverInventedByParallelEdges) {
+    const struct {
+        test::Edges edges;
+        bool triangle;
+    } cases[] = {
+        {{}, false},
+        {{{1, 2}}, false},
+        {{{1, 2}, {2, 3}, {3, 1}}, true},
+        {{{63732, 5}, {5, 40000}, {40000, 63732}}, true},
+        // the triangle's corners are the graph's highest, lowest and middle degrees
+        {{{1, 2}, {2, 3}, {3, 1}, {1, 4}, {1, 5}, {1, 6}, {3, 7}, {3, 8}, {3, 9}, {3, 10}}, true},
+        {{{1, 2}, {2, 3}, {3, 4}, {4, 1}}, false},  // 4-cycle
+        {{{1, 4}, {1, 5}, {1, 6}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 5}, {3, 6}}, false},  // K3,3
+        {{{1, 2}, {1, 3}, {3, 4}, {3, 5}, {5, 6}}, false},  // a tree
+        {{{1, 2}, {1, 2}, {2, 1}, {2, 3}, {2, 3}}, false},  // parallel edges
+        {{{1, 2}, {1, 2}, {2, 3}, {3, 1}}, true},
+    };
+    for (const auto& c : cases) {
+        test::freshStore();
+        test::addEdges(c.edges);
+        EXPECT_EQ(hasTriangle(), c.triangle) << test::edgeText(c.edges);
+    }
+}
+
 }  // namespace
 }  // namespace telvo

@@ -14,6 +14,7 @@
 namespace {
 
 using telvo::test::CLOSING;
+using telvo::test::fileLines;
 using telvo::test::Files;
 using telvo::test::K4;
 using telvo::test::k4Static;
@@ -63,6 +64,9 @@ TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
         {"g_0.txt 1 7e", threshold},
         {"g_0.txt 1 .", threshold},
         {"g_0.txt 1 1e400", threshold},
+        // too small for a double: it used to run as 0
+        {"g_0.txt 1 1e-400", threshold},
+        {"g_0.txt 1 -1e-400", threshold},
         {longName + " 1 0.7", "Usage: <the_first_snapshot> must be shorter than 1000 characters\n"},
         {"g_0 1 0.7", "Usage: <the_first_snapshot> must have at least 4 characters\n"},
         {longPrefix + "_0.txt 99999 0.7", "Usage: <number_of_snapshots> must be at most 9999\n"},
@@ -402,38 +406,48 @@ TEST_F(EndToEnd, ThresholdFinerThanTheFileNamesIsNotedOnStandardError) {
     }
 }
 
+// From the ZEMB banner to the TELVO banner, for a base graph in which no community forms:
+// every node id is an outlier.
+std::string staticWithoutCommunity(const std::string& base, std::uint32_t m,
+                                   std::uint32_t maxDegree, const std::string& threshold = "0.7",
+                                   const std::string& percent = "70") {
+    return "+++++++++++++++++++++++++++++++++++++++++++++\n"
+           "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
+           "+++++++++++++++++++++++++++++++++++++++++++++\n"
+           ">>> Finding dense communities. numCOM = 0\n"
+           ">>> Merging overlapped communities. Overlapping threshold = " +
+           threshold +
+           "\n"
+           "Round #1, numCOM = 0\n"
+           ">>> Finding tiny communities\n"
+           "numTinyCom = 0\n"
+           "Current numCOM = 0\n"
+           ">>> Visiting unasigned vertices\n"
+           "\t*** Finding relevant info ***\n"
+           "\t*** Refining Final Community Assignment ***\n"
+           "----- Printing ZEMB results -----\n"
+           "Time taken = <t>s\n"
+           "numCOM = 0\nN = 63732\nM = " +
+           std::to_string(m) + "\nnumTinyCom = 0\nmaxDegree = " + std::to_string(maxDegree) +
+           "\nmaxn_ComID = 0\nmaxnumCid = 0\nmaxOutliers = 63732\n"
+           "Results = " +
+           base.substr(0, base.size() - 4) + "_CID_TELVO_" + percent + ".txt\nDONE ZEMB\n" +
+           TELVO_BANNER;
+}
+
 TEST_F(EndToEnd, EmptyBaseFile) {
     write("e_0.txt", "");
     write("e_1.txt", "");
     const Outcome got = run("e_0.txt 1 0.75");
-    EXPECT_EQ(got.out,
-              "Reading base file: e_0.txt. Done.\n"
-              "+++++++++++++++++++++++++++++++++++++++++++++\n"
-              "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
-              "+++++++++++++++++++++++++++++++++++++++++++++\n"
-              ">>> Finding dense communities. numCOM = 0\n"
-              ">>> Merging overlapped communities. Overlapping threshold = 0.75\n"
-              "Round #1, numCOM = 0\n"
-              ">>> Finding tiny communities\n"
-              "numTinyCom = 0\n"
-              "Current numCOM = 0\n"
-              ">>> Visiting unasigned vertices\n"
-              "\t*** Finding relevant info ***\n"
-              "\t*** Refining Final Community Assignment ***\n"
-              "----- Printing ZEMB results -----\n"
-              "Time taken = <t>s\n"
-              "numCOM = 0\nN = 63732\nM = 0\nnumTinyCom = 0\nmaxDegree = 0\nmaxn_ComID = 0\n"
-              "maxnumCid = 0\nmaxOutliers = 63732\n"
-              "Results = e_0_CID_TELVO_75.txt\n"
-              "DONE ZEMB\n" +
-                  std::string(TELVO_BANNER) +
-                  "------------- file #1 -------------\n"
-                  "Time = <t>s\n"
-                  "Delta[1] = 0\n"
-                  "numCOM = 0\n"
-                  "Avg density = 0\n"
-                  "Results = e_1_CID_TELVO_75.txt\n" +
-                  CLOSING);
+    EXPECT_EQ(got.out, "Reading base file: e_0.txt. Done.\n" +
+                           staticWithoutCommunity("e_0.txt", 0, 0, "0.75", "75") +
+                           "------------- file #1 -------------\n"
+                           "Time = <t>s\n"
+                           "Delta[1] = 0\n"
+                           "numCOM = 0\n"
+                           "Avg density = 0\n"
+                           "Results = e_1_CID_TELVO_75.txt\n" +
+                           CLOSING);
     EXPECT_EQ(communityFiles(),
               (Files{{"e_0_CID_TELVO_75.txt", ""}, {"e_1_CID_TELVO_75.txt", ""}}));
 }
@@ -472,6 +486,121 @@ TEST_F(EndToEnd, FileThatCannotBeOpenedIsNamedOnStandardError) {
     const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Standard error is no terminal here: no progress line either.
     EXPECT_EQ(err, "Error: can not open m_1.txt (No such file or directory)\n");
+}
+
+// ---- a run that finds no community --------------------------------------------------------
+//
+// A graph without a triangle, or a base file in a form telvo does not read, gives empty
+// community files and status 0. Standard output stays as it is; one note on standard error
+// says why.
+
+TEST_F(EndToEnd, RunWithoutCommunitySaysWhyOnStandardError) {
+    const std::string noEdgeRead =
+        " ends at text that is not a pair of node ids, after 0 pairs; "
+        "the rest of the file is ignored\n";
+    struct Case {
+        std::string base, text, change, warning;
+        std::uint32_t m, maxDegree;
+        std::string note;
+    };
+    const Case cases[] = {
+        // a 4-cycle: bipartite
+        {"c_0.txt", "1 2\n2 3\n3 4\n4 1\n", "c_1.txt", "", 4, 2,
+         "Note: no community found: the graph has no triangle (4 edges at the end of the run), "
+         "and telvo founds every community on one; a bipartite graph or a tree has none\n"},
+        // a star, each edge given twice
+        {"s_0.txt", "1 2\n1 3\n1 4\n1 2\n1 3\n1 4\n", "s_1.txt", "", 6, 6,
+         "Note: no community found: the graph has no triangle (6 edges at the end of the run), "
+         "and telvo founds every community on one; a bipartite graph or a tree has none\n"},
+        {"e_0.txt", "", "e_1.txt", "", 0, 0,
+         "Note: no community found: the graph has no edge at the end of the run\n"},
+        {"snap_0.txt",
+         "# Undirected graph: snap.txt\n# Nodes: 3 Edges: 3\n# FromNodeId\tToNodeId\n"
+         "0\t1\n1\t2\n2\t0\n",
+         "snap_1.txt", "snap_0.txt", 0, 0,
+         "Note: no community found: telvo read no edge from snap_0.txt (it starts with comment "
+         "lines, as a SNAP edge list does); `telvo-prep static snap_0.txt snap_0` converts it "
+         "to snap_0_0.txt\n"},
+        {"mm_0.mtx", "%%MatrixMarket matrix coordinate pattern symmetric\n3 3 3\n2 1\n3 1\n3 2\n",
+         "mm_1.txt", "mm_0.mtx", 0, 0,
+         "Note: no community found: telvo read no edge from mm_0.mtx (it starts with comment "
+         "lines, as Matrix Market and KONECT files do); `telvo-prep static mm_0.mtx mm_0` "
+         "converts it to mm_0_0.txt\n"},
+        {"edges.csv", "1,2\n2,3\n3,1\n", "1.txt", "edges.csv", 0, 0,
+         "Note: no community found: telvo read no edge from edges.csv (its fields are separated "
+         "by commas, as in a CSV file); `telvo-prep static edges.csv edges` converts it to "
+         "edges_0.txt\n"},
+        // a header line, in a folder of its own, under a name the shell must be given quoted
+        {"d/it's.tsv", "source\ttarget\n1\t2\n2\t3\n3\t1\n", "1.txt", "d/it's.tsv", 0, 0,
+         "Note: no community found: telvo read no edge from d/it's.tsv (its first line holds "
+         "words, such as a header or labels that are not node ids); `telvo-prep static "
+         "'d/it'\\''s.tsv' 'd/it'\\''s'` converts it to d/it's_0.txt\n"},
+        {"bom_0.txt",
+         "\xEF\xBB\xBF"
+         "1 2\n2 3\n3 1\n",
+         "bom_1.txt", "bom_0.txt", 0, 0,
+         "Note: no community found: telvo read no edge from bom_0.txt (it starts with a "
+         "byte-order mark); `telvo-prep static bom_0.txt bom_0` converts it to bom_0_0.txt\n"},
+    };
+    std::filesystem::create_directory(dir / "d");
+    for (const Case& c : cases) {
+        write(c.base, c.text);
+        write(c.change, "");
+        const Outcome got = run("\"" + c.base + "\" 1 0.7 2>note.txt");
+        const std::string stem = c.change.substr(0, c.change.size() - 4);
+        EXPECT_EQ(
+            got.out,
+            "Reading base file: " + c.base + ". Done.\n" +
+                (c.warning.empty() ? "" : "Warning: the edge list of " + c.warning + noEdgeRead) +
+                staticWithoutCommunity(c.base, c.m, c.maxDegree) +
+                fileLines(1, "0", 0, "0", stem + "_CID_TELVO_70.txt") + CLOSING)
+            << c.base;
+        EXPECT_EQ(got.status, 0) << c.base;
+        EXPECT_EQ(telvo::test::readAll(dir / "note.txt"), c.note) << c.base;
+        for (const std::string& result : {c.base.substr(0, c.base.size() - 4) + "_CID_TELVO_70.txt",
+                                          stem + "_CID_TELVO_70.txt"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir / result)) << result;
+            EXPECT_EQ(telvo::test::readAll(dir / result), "") << result;
+        }
+    }
+}
+
+// The base graph is one triangle, which the tiny-community pass makes a community; the change
+// file removes one of its edges, and the community dissolves. The note speaks of the graph at
+// the end of the run.
+TEST_F(EndToEnd, RunWhoseLastTriangleIsRemovedSaysSo) {
+    write("t_0.txt", "1 2\n2 3\n1 3\n");
+    write("t_1.txt", "-1 2\n");
+    const Outcome got = run("t_0.txt 1 0.7 2>note.txt");
+    EXPECT_EQ(got.out,
+              "Reading base file: t_0.txt. Done.\n"
+              "+++++++++++++++++++++++++++++++++++++++++++++\n"
+              "+++++++++++++++ Starting ZEMB +++++++++++++++\n"
+              "+++++++++++++++++++++++++++++++++++++++++++++\n"
+              ">>> Finding dense communities. numCOM = 0\n"
+              ">>> Merging overlapped communities. Overlapping threshold = 0.7\n"
+              "Round #1, numCOM = 0\n"
+              ">>> Finding tiny communities\n"
+              "numTinyCom = 1\n"
+              "Current numCOM = 1\n"
+              ">>> Visiting unasigned vertices\n"
+              "\t*** Finding relevant info ***\n"
+              "\t*** Refining Final Community Assignment ***\n"
+              "----- Printing ZEMB results -----\n"
+              "Time taken = <t>s\n"
+              "numCOM = 1\nN = 63732\nM = 3\nnumTinyCom = 1\nmaxDegree = 2\nmaxn_ComID = 3\n"
+              "maxnumCid = 1\nmaxOutliers = 63729\n"
+              "Results = t_0_CID_TELVO_70.txt\n"
+              "DONE ZEMB\n" +
+                  std::string(TELVO_BANNER) + fileLines(1, "0", 1, "0", "t_1_CID_TELVO_70.txt") +
+                  CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(),
+              (Files{{"t_0_CID_TELVO_70.txt", "1 2 3 \n"}, {"t_1_CID_TELVO_70.txt", "\n"}}));
+    EXPECT_EQ(telvo::test::readAll(dir / "note.txt"),
+              "Note: no community found: the graph has no triangle (2 edges at the end of the "
+              "run), and telvo founds every community on one; a bipartite graph or a tree has "
+              "none\n");
 }
 
 }  // namespace

@@ -123,6 +123,76 @@ TEST_F(Faults, FullDiskLeavesNoPartOfACommunityFile) {
     EXPECT_EQ(entries(dir), expected);
 }
 
+// ---- standard output that cannot be written ------------------------------------------------
+//
+// The report on standard output is half of a run's result: a run that lost it used to exit 0.
+// A failed write of standard output now ends the run with status 1 and one line on standard
+// error, before the next community file; the files written before stay as they are.
+
+std::string consoleLost(const char* reason) {
+    return std::string("Error: can not write standard output (") + reason +
+           "); the run stops here, and the community files written so far are complete\n";
+}
+
+// /dev/full takes no byte and a closed standard output none either: the first flushed line
+// fails, before any community file.
+TEST_F(Faults, StandardOutputThatTakesNothingEndsTheRunAtOnce) {
+    write("g_0.txt", K4);
+    write("g_1.txt", k4Arrives(1));
+    const std::string telvo = "'" TELVO_BINARY "' g_0.txt 1 0.7";
+    if (fs::exists("/dev/full")) {
+        const Outcome got = runShell(telvo + " >/dev/full 2>err.txt");
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("No space left on device"));
+    }
+    Outcome got = runShell(telvo + " >&- 2>err.txt");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("Bad file descriptor"));
+    // A usage line that cannot be written is lost like any other: status 1, not 2.
+    got = runShell("'" TELVO_BINARY "' g_0.txt 1 0.7abc >&- 2>err.txt");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("Bad file descriptor"));
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"g_0.txt", "g_1.txt", "err.txt"}));
+}
+
+// Standard output on a disk that fills up in the middle of file 2's first line: the report
+// holds every byte that fit, the community files of the snapshots reported before are
+// complete, and those of snapshots 2 and 3 from an earlier run are left as they were.
+TEST_F(Faults, StandardOutputThatFillsUpEndsTheRunBeforeTheNextCommunityFile) {
+    write("g_0.txt", K4);
+    for (std::uint32_t i = 1; i <= 3; ++i) write("g_" + std::to_string(i) + ".txt", k4Arrives(i));
+    write("g_2_CID_TELVO_70.txt", "old\n");
+    write("g_3_CID_TELVO_70.txt", "old\n");
+    const std::string report = k4RunStart() + fileLines(1, "2", 2, "1") +
+                               fileLines(2, "3", 3, "1") + fileLines(3, "4", 4, "1") + CLOSING;
+    // Timings are at least "0", one character; longer ones move the cut back by a few
+    // characters, still inside file 2's first line of 36.
+    std::string shortest = report;
+    for (std::size_t at = 0; (at = shortest.find("<t>", at)) != std::string::npos;) {
+        shortest.replace(at, 3, "0");
+    }
+    const std::uint64_t limit = shortest.find("------------- file #2") + 18;
+    const std::size_t header = report.find("------------- file #2");
+
+    const int status = runToFiles({"g_0.txt", "3", "0.7"}, "out.txt", "err.txt", limit);
+    EXPECT_EQ(status, 1);
+    const std::string out = readAll(dir / "out.txt");
+    EXPECT_EQ(out.size(), limit);
+    const std::string masked = telvo::test::maskTimings(out);
+    EXPECT_GT(masked.size(), header + 8);
+    EXPECT_EQ(masked, report.substr(0, masked.size()));
+    EXPECT_EQ(readAll(dir / "err.txt"), consoleLost("File too large"));
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "1 2 3 4 \n5 6 7 8 \n"},
+                                       {"g_2_CID_TELVO_70.txt", "old\n"},
+                                       {"g_3_CID_TELVO_70.txt", "old\n"}}));
+    // no temporary file either
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"g_0.txt", "g_1.txt", "g_2.txt", "g_3.txt",
+                                                   "g_0_CID_TELVO_70.txt", "g_1_CID_TELVO_70.txt",
+                                                   "g_2_CID_TELVO_70.txt", "g_3_CID_TELVO_70.txt",
+                                                   "out.txt", "err.txt"}));
+}
+
 // A replaced community file keeps the permission bits of the file it replaces.
 TEST_F(Faults, ReplacedCommunityFileKeepsItsPermissions) {
     write("g_0.txt", K4);

@@ -86,10 +86,10 @@ Files BinaryRun::communityFiles() {
 
 namespace {
 
-// Forks and executes telvo in the folder with its standard output on outFd. Everything the
-// child needs is prepared before the fork.
+// Forks and executes telvo in the folder with its standard output on outFd (and its standard
+// error on errFd unless that is -1). Everything the child needs is prepared before the fork.
 pid_t spawn(const fs::path& dir, const std::vector<std::string>& args, int outFd,
-            rlim_t fileSizeLimit) {
+            rlim_t fileSizeLimit, int errFd = -1) {
     std::vector<std::string> words = {TELVO_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -101,6 +101,7 @@ pid_t spawn(const fs::path& dir, const std::vector<std::string>& args, int outFd
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(folder.c_str()) != 0 || dup2(outFd, 1) < 0) _exit(127);
+    if (errFd >= 0 && dup2(errFd, 2) < 0) _exit(127);
     if (fileSizeLimit != RLIM_INFINITY) {
         std::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -126,6 +127,19 @@ Outcome BinaryRun::runLimited(const std::vector<std::string>& args, std::uint64_
     int status = 0;
     waitpid(pid, &status, 0);
     return {maskTimings(out), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+int BinaryRun::runToFiles(const std::vector<std::string>& args, const std::string& outName,
+                          const std::string& errName, std::uint64_t fileSizeLimit) {
+    const int out = open((dir / outName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open((dir / errName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0) ADD_FAILURE() << "cannot open " << outName << " or " << errName;
+    const pid_t pid = spawn(dir, args, out, static_cast<rlim_t>(fileSizeLimit), err);
+    close(out);
+    close(err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 pid_t BinaryRun::start(const std::vector<std::string>& args) {

@@ -43,6 +43,11 @@ protected:
     // most (RLIMIT_FSIZE, with SIGXFSZ ignored: a write beyond the limit fails with EFBIG, as
     // on a full disk; standard output goes through a pipe, which the limit does not bind).
     Outcome runLimited(const std::vector<std::string>& args, std::uint64_t fileSizeLimit);
+    // Runs telvo without a shell, its standard output and standard error written to files
+    // of the case folder, with the file size limit of runLimited binding every file it
+    // writes, those two included; returns the exit status.
+    int runToFiles(const std::vector<std::string>& args, const std::string& outName,
+                   const std::string& errName, std::uint64_t fileSizeLimit);
     // Starts telvo without a shell, its standard output thrown away; returns its process id.
     pid_t start(const std::vector<std::string>& args);
 

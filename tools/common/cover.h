@@ -1,7 +1,17 @@
-// Covers as the field writes them: one community per line, members separated by white space,
-// labels kept exactly as written (they need not be numbers). A line with no member is an
-// empty community: it is skipped, and counted, since telvo leaves one for every id it no
-// longer uses.
+// Covers in the forms the tools write, each read as its writer meant it, labels kept exactly as
+// written (they need not be numbers):
+//   lines     one community per line, members separated by white space (telvo's community
+//             files, telvo-gen's .cover files, the field's usual form). A line with no member
+//             is an empty community: it is skipped, and counted, since telvo leaves one for
+//             every id it no longer uses;
+//   numbered  "<number><TAB><members>" per community, the numbers rising (telvo-prep back's
+//             .labels.txt: telvo's line number; telvo-eval track's communities/<t>.txt: the
+//             stable id);
+//   by node   "<node><TAB><community numbers>" per node (the classic benchmark's
+//             community.dat, which telvo-gen --lfr-files writes); a node with an empty list
+//             is in no community.
+// The form is told by the file's shape (see detectForm) and, where a shape alone could be
+// either, by the names its writers give it.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +22,39 @@
 
 namespace telvo::tools {
 
+enum class CoverForm : std::uint8_t { Lines, Numbered, ByNode };
+
 struct Cover {
-    std::vector<std::vector<std::string>> communities;  // the non-empty lines, in file order
-    std::vector<std::uint64_t> lines;                   // line number (from 1) of each one
-    std::uint64_t emptyLines = 0;                       // lines without a member
+    std::vector<std::vector<std::string>> communities;  // the non-empty ones, in file order
+    // Of each community: its line (from 1) for lines, its number for the other forms.
+    std::vector<std::uint64_t> lines;
+    std::uint64_t emptyLines = 0;        // communities without a member
+    std::vector<std::string> uncovered;  // by node: nodes listed with no community
+    CoverForm form = CoverForm::Lines;
 };
 
 // The whole file as text; throws InputError when it cannot be opened or read.
 std::string readWholeFile(const std::string& path);
 
-// Throws InputError when the file cannot be read.
+// Throws InputError naming the file and line of the first byte no text holds (a control
+// character other than tab, line feed, carriage return, vertical tab and form feed), so that
+// binary data is never read as labels.
+void requireText(const std::string& text, const std::string& path);
+
+// The form of a cover text; path's name decides where the shape allows two readings:
+//   numbered  every non-empty line is a decimal number, one tab, and members without tabs,
+//             the numbers rising strictly; and some line lists two or more members, or the
+//             file is named *.labels.txt or lies in a folder named communities;
+//   by node   the same shape, for a file named community.dat (the numbers need not rise and
+//             the node before the tab may be any label);
+//   lines     anything else.
+CoverForm detectForm(const std::string& text, const std::string& path);
+
+// Throws InputError when the file cannot be read or is no text.
 Cover readCover(const std::string& path);
 
-// The same from text already in memory.
-Cover parseCover(const std::string& text);
+// The same from text already in memory; path names it in messages and in detectForm.
+Cover parseCover(const std::string& text, const std::string& path = "");
 
 // Splits one line at white space (blank, tab, carriage return, vertical tab, form feed).
 std::vector<std::string> splitWords(const std::string& line);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/cover.h"
+#include "common/series_manifest.h"
 
 namespace telvo::tools {
 
@@ -79,6 +80,10 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
     return map;
 }
 
-IdsMap readIdsMap(const std::string& path) { return parseIdsMap(readWholeFile(path), path); }
+IdsMap readIdsMap(const std::string& path) {
+    // telvo-prep's map is taken only with the series it was written for.
+    common::checkSeriesOfMap(path);
+    return parseIdsMap(readWholeFile(path), path);
+}
 
 }  // namespace telvo::tools

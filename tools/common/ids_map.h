@@ -40,7 +40,8 @@ std::string formatIdsMap(const std::vector<std::string_view>& labels);
 // without a tab, an id that is no decimal number in 1..63732 or does not rise, an empty
 // label, a label with white space (it could not stand in a cover) or one given to two ids.
 // With blanks, a label may hold blanks (not tabs or carriage returns): for readers that keep
-// such labels apart in what they write.
+// such labels apart in what they write. readIdsMap refuses a map PREFIX.ids whose manifest
+// PREFIX.series stands beside it and does not list it as it is (a map of another series).
 IdsMap readIdsMap(const std::string& path);
 IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks = false);
 

@@ -1,7 +1,6 @@
 #include "compare.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -87,32 +86,14 @@ void CoverSource::load(std::uint32_t snapshot) {
     if (loaded_[snapshot]) return;
     loaded_[snapshot] = true;
     auto& cover = covers_[snapshot];
-    if (track_) {
-        const std::string path = where_ + "/" + std::to_string(snapshot) + ".txt";
-        const std::string text = tools::readWholeFile(path);
-        std::size_t start = 0;
-        std::uint64_t line = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            ++line;
-            const std::string row = text.substr(start, end - start);
-            start = end + 1;
-            const std::size_t tab = row.find('\t');
-            std::uint32_t id = 0;
-            const auto [ptr, ec] = std::from_chars(row.data(), row.data() + tab, id);
-            if (tab == std::string::npos || ec != std::errc() || ptr != row.data() + tab) {
-                throw tools::InputError(path + ":" + std::to_string(line) +
-                                        ": expected <id><TAB><members>");
-            }
-            cover.emplace_back(id, tools::splitWords(row.substr(tab + 1)));
-        }
-    } else {
-        const std::string path = where_ + "_" + std::to_string(snapshot) + ".cover";
-        tools::Cover c = tools::readCover(path);
-        for (std::size_t k = 0; k < c.communities.size(); ++k) {
-            cover.emplace_back(static_cast<std::uint32_t>(c.lines[k]), std::move(c.communities[k]));
-        }
+    const std::string path = track_ ? where_ + "/" + std::to_string(snapshot) + ".txt"
+                                    : where_ + "_" + std::to_string(snapshot) + ".cover";
+    tools::Cover c = tools::readCover(path);
+    if (track_ && c.form != tools::CoverForm::Numbered && !c.communities.empty()) {
+        throw tools::InputError(path + ": expected <id><TAB><members> lines, as track writes");
+    }
+    for (std::size_t k = 0; k < c.communities.size(); ++k) {
+        cover.emplace_back(static_cast<std::uint32_t>(c.lines[k]), std::move(c.communities[k]));
     }
     std::sort(cover.begin(), cover.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -11,10 +11,12 @@
 
 #include "common/cover.h"
 #include "common/events.h"
+#include "common/ids_map.h"
 #include "compare.h"
 #include "run_files.h"
 #include "score.h"
 #include "series.h"
+#include "sweep.h"
 
 namespace {
 
@@ -30,34 +32,43 @@ const char* const OVERVIEW = R"(Usage: telvo-eval <verb> [options] ...
   score-series PREFIX K THRESHOLD TRUTH_PREFIX
                                         every snapshot of a run against TRUTH_PREFIX_t.cover
   track PREFIX K THRESHOLD              lineages and events of a run, with a picture
+  sweep BASE [THRESHOLDS]               telvo's static stage at many thresholds, compared
   events FOUND_EVENTS PLANTED_EVENTS    precision and recall of detected events
 
 PREFIX K THRESHOLD are telvo's own arguments (headline_0.txt 25 0.7); PREFIX may also be
 the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
 )";
 
-const char* const SCORE_HELP = R"(Usage: telvo-eval score FOUND TRUTH [--nodes FILE] [--singletons]
+const char* const SCORE_HELP =
+    R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE] [--nodes FILE] [--singletons]
 
-Compares two covers (one community per line, members separated by white space, any labels;
-empty lines are skipped and counted) and prints "label = value" lines: overlapping NMI with
-the max normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti,
-Fortunato, Kertesz (2009), the Omega index, best-match F1 both ways and their harmonic mean,
-then how the files cover the nodes.
+Compares two covers and prints "label = value" lines: overlapping NMI with the max
+normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti, Fortunato,
+Kertesz (2009), the Omega index, best-match F1 both ways and their harmonic mean, then how
+the files cover the nodes. A cover is one community per line (members separated by white
+space, any labels; empty lines are skipped and counted), "<number><TAB><members>" lines
+(telvo-prep back's .labels.txt, track's communities/<t>.txt) or a community.dat ("<node><TAB>
+<communities>"); the form is told from the file. A warning says when the two share under
+half their nodes.
 
-  --nodes FILE    more nodes of the node set: every label in FILE (any white space between
-                  them, so an edge list serves); by default the node set is the union of the
-                  covers' members
+  --ids FILE      telvo-prep's map (PREFIX.ids): FOUND holds telvo's node ids, to be
+                  compared as the labels they stand for
+  --nodes FILE    more nodes of the node set: the labels of an edge list (comments, a header
+                  and further columns such as weights left out), or every word of a list of
+                  labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
 )";
 
 const char* const SERIES_HELP =
-    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--singletons]
+    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--ids FILE] [--singletons]
 
 Scores the community file of every snapshot 0..K of the telvo run "telvo PREFIX K THRESHOLD"
-against TRUTH_PREFIX_t.cover (as telvo-gen writes them) and prints a tab-separated table,
-one line per snapshot. The node set of a snapshot is every node with a link, replayed from
-the run's base and change files, plus every member of either cover.
+against TRUTH_PREFIX_t.cover (as telvo-gen writes them; any form score reads) and prints a
+tab-separated table, one line per snapshot. The node set of a snapshot is every node with a
+link, replayed from the run's base and change files, plus every member of either cover.
 
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels, and
+                  telvo's ids (members and node set) are compared as the labels they stand for
   --singletons    every node a cover leaves out becomes a community of its own there first
 )";
 
@@ -65,11 +76,15 @@ const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [op
 
 Reads the community files of the telvo run "telvo PREFIX K THRESHOLD" and its snapshot files,
 matches each snapshot's communities to the previous snapshot's by the Jaccard similarity of
-their members and gives every lineage a stable id. Writes into the output folder:
+their members and gives every lineage a stable id. Writes into the output folder, each file
+complete or not at all:
   events.tsv      one line per birth, death, continuation, growth, contraction, merge, split
-  summary.tsv     one line per snapshot: nodes, edges, communities, empty ids, coverage, ...
-  communities/    t.txt for each snapshot: "<stable id><TAB><members>" per community
+  summary.tsv     one line per snapshot: nodes, edges, non-empty communities, their mean
+                  density, coverage, events, telvo's Delta, numCOM and Avg density, ...
+  communities/    t.txt for each snapshot: "<stable id><TAB><members>" per community (the
+                  t.txt of an earlier, longer run are removed)
   series.svg      a picture of the run
+and prints the summary's main columns as a table.
 
   --jaccard X     a match needs at least this similarity (default 0.3)
   --resize X      a match whose size changes by more than this share of the earlier size
@@ -78,6 +93,7 @@ their members and gives every lineage a stable id. Writes into the output folder
   --log FILE      telvo's console output: its Delta and Avg density go into summary.tsv
   --out DIR       output folder (default: the base file's name less ".txt", "_track_" and
                   the threshold percentage, e.g. headline_0_track_70)
+  --title TEXT    the picture's title (default: telvo's command line)
 )";
 
 const char* const EVENTS_HELP =
@@ -89,6 +105,26 @@ kind, the events found, planted and matched, precision, recall and F1. Two event
 they share snapshot and kind and the community on their single side (after a birth, merge,
 continuation, growth or contraction; before a death or split) has a Jaccard similarity of at
 least X (default 0.3) in members; each event matches at most once.
+)";
+
+const char* const SWEEP_HELP =
+    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE] [--singletons]]
+
+Runs telvo's static stage on the base file BASE (or BASE_0.txt) at each threshold and prints
+a tab-separated table, one line per threshold: the non-empty communities, coverage (the share
+of the nodes with a link in some community), the least, quartile, median and largest
+community sizes, overlap (communities per covered node), mean conductance and the
+overlapping modularity EQ, and with --truth the scores against it (NMI max, NMI LFK, Omega,
+F1). A last line "favoured" names the threshold each column with a better direction favours
+(highest coverage, modularity and scores; lowest conductance). telvo runs in a temporary
+folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
+
+  THRESHOLDS      thresholds and ranges FROM:TO:STEP separated by commas
+                  (default 0.1:1.5:0.1)
+  --truth COVER   a cover to score each threshold's communities against (any form score
+                  reads); the node set is the base file's nodes with a link plus its members
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels
+  --singletons    every node a cover leaves out becomes a community of its own there first
 )";
 
 struct Usage {
@@ -182,35 +218,43 @@ private:
     const char* help_;
 };
 
+void warn(const std::string& warning) {
+    if (!warning.empty()) std::cerr << "telvo-eval: warning: " << warning << '\n';
+}
+
 int score(Arguments& a) {
-    a.parse({"--nodes"}, {"--singletons"});
+    a.parse({"--nodes", "--ids"}, {"--singletons"});
     a.expect(2);
-    const tools::Cover found = tools::readCover(a.positional[0]);
-    const tools::Cover truth = tools::readCover(a.positional[1]);
-    std::vector<std::string> nodes;
-    if (a.has("--nodes")) {
-        for (auto& line : tools::readCover(a.value("--nodes")).communities) {
-            nodes.insert(nodes.end(), line.begin(), line.end());
-        }
+    const std::string& foundPath = a.positional[0];
+    const std::string& truthPath = a.positional[1];
+    tools::Cover found = tools::readCover(foundPath);
+    const tools::Cover truth = tools::readCover(truthPath);
+    if (a.has("--ids")) {
+        found = eval::labelledCover(found, tools::readIdsMap(a.value("--ids")), foundPath,
+                                    a.value("--ids"));
     }
+    std::vector<std::string> nodes;
+    if (a.has("--nodes")) nodes = eval::readNodeSet(a.value("--nodes"));
+    warn(eval::nodeMismatch(found, foundPath, truth, truthPath));
     eval::printScoreReport(std::cout,
                            eval::scoreLabelled(found, truth, nodes, a.has("--singletons")));
     return EXIT_OK;
 }
 
 int scoreSeries(Arguments& a) {
-    a.parse({}, {"--singletons"});
+    a.parse({"--ids"}, {"--singletons"});
     a.expect(4);
     eval::ScoreSeriesOptions options;
     options.run = a.run(0);
     options.truthPrefix = a.positional[3];
+    options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
-    eval::scoreSeries(options, std::cout);
+    eval::scoreSeries(options, std::cout, std::cerr);
     return EXIT_OK;
 }
 
 int track(Arguments& a) {
-    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out"}, {});
+    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out", "--title"}, {});
     a.expect(3);
     eval::TrackOptions options;
     options.run = a.run(0);
@@ -220,12 +264,40 @@ int track(Arguments& a) {
     options.idsPath = a.value("--ids");
     options.logPath = a.value("--log");
     options.outDir = a.value("--out");
-    for (const char* name : {"--ids", "--log", "--out"}) {
+    options.title = a.value("--title");
+    for (const char* name : {"--ids", "--log", "--out", "--title"}) {
         if (a.has(name) && a.value(name).empty()) {
             throw Usage{std::string("option ") + name + " needs a value", TRACK_HELP};
         }
     }
     eval::track(options, std::cout);
+    return EXIT_OK;
+}
+
+int sweep(Arguments& a) {
+    a.parse({"--truth", "--ids"}, {"--singletons"});
+    if (a.positional.size() != 1 && a.positional.size() != 2) {
+        throw Usage{"expected BASE and optionally THRESHOLDS, got " +
+                        std::to_string(a.positional.size()) + " arguments",
+                    SWEEP_HELP};
+    }
+    eval::SweepOptions options;
+    options.base = a.positional[0];
+    std::string why;
+    const std::string list = a.positional.size() == 2 ? a.positional[1] : eval::DEFAULT_THRESHOLDS;
+    if (!eval::parseThresholds(list, options.thresholds, why)) throw Usage{why, SWEEP_HELP};
+    options.truthPath = a.value("--truth");
+    options.idsPath = a.value("--ids");
+    options.singletons = a.has("--singletons");
+    for (const char* name : {"--truth", "--ids"}) {
+        if (a.has(name) && a.value(name).empty()) {
+            throw Usage{std::string("option ") + name + " needs a value", SWEEP_HELP};
+        }
+    }
+    if (options.truthPath.empty() && (a.has("--ids") || options.singletons)) {
+        throw Usage{"options --ids and --singletons need --truth", SWEEP_HELP};
+    }
+    eval::sweep(options, std::cout, std::cerr);
     return EXIT_OK;
 }
 
@@ -264,6 +336,7 @@ int main(int argc, char** argv) {
     const Verb verbs[] = {{"score", SCORE_HELP, score},
                           {"score-series", SERIES_HELP, scoreSeries},
                           {"track", TRACK_HELP, track},
+                          {"sweep", SWEEP_HELP, sweep},
                           {"events", EVENTS_HELP, events}};
     for (const Verb& v : verbs) {
         if (verb != v.name) continue;

@@ -11,10 +11,13 @@
 
 namespace telvo::eval {
 
-RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double threshold) {
+std::string baseFileOf(const std::string& prefix) {
     std::error_code ec;
-    const std::string base =
-        std::filesystem::is_regular_file(prefix, ec) ? prefix : prefix + "_0.txt";
+    return std::filesystem::is_regular_file(prefix, ec) ? prefix : prefix + "_0.txt";
+}
+
+RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double threshold) {
+    const std::string base = baseFileOf(prefix);
     RunFiles files;
     const std::string changes = changeFilePrefix(base);
     files.snapshots.push_back(base);

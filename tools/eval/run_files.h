@@ -28,6 +28,10 @@ struct RunFiles {
     std::vector<std::string> communityFiles;  // one per snapshot
 };
 
+// prefix when a regular file of that name exists, else prefix + "_0.txt": "headline" names the
+// base file of "telvo headline_0.txt ...".
+std::string baseFileOf(const std::string& prefix);
+
 // prefix is telvo's first argument when a file of that name exists, else prefix + "_0.txt"
 // (so "headline" names the run of "telvo headline_0.txt ..."). Throws InputError when two
 // snapshots share a community file, since telvo then overwrote the earlier one.
@@ -49,6 +53,8 @@ public:
     void applyChanges(const std::string& path);
     GraphSize size() const { return {nodes_, edges_}; }
     bool present(std::uint32_t v) const { return v < adj_.size() && !adj_[v].empty(); }
+    // The links of v, a parallel link once per copy; v must be a node id (up to 63732).
+    const std::vector<std::uint32_t>& neighbours(std::uint32_t v) const { return adj_[v]; }
     // Present nodes, ascending.
     std::vector<std::uint32_t> presentNodes() const;
 

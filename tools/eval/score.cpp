@@ -1,8 +1,12 @@
 #include "score.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "common/edge_list.h"
 
 namespace telvo::eval {
 
@@ -67,7 +71,119 @@ std::uint64_t addSingletons(Communities& cover, const std::vector<bool>& covered
     return added;
 }
 
+using LabelSet = std::unordered_set<std::string>;
+
+LabelSet membersOf(const tools::Cover& cover) {
+    LabelSet set;
+    for (const auto& c : cover.communities) set.insert(c.begin(), c.end());
+    return set;
+}
+
+bool allNumbers(const LabelSet& set) {
+    return std::all_of(set.begin(), set.end(), [](const std::string& label) {
+        return !label.empty() && label.size() <= 19 &&
+               std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+}
+
+std::uint64_t sharedCount(const LabelSet& a, const LabelSet& b) {
+    const LabelSet& small = a.size() <= b.size() ? a : b;
+    const LabelSet& large = a.size() <= b.size() ? b : a;
+    std::uint64_t shared = 0;
+    for (const std::string& label : small) shared += large.count(label);
+    return shared;
+}
+
+// Members of from, as numbers, that stand in to once one is added.
+std::uint64_t sharedShifted(const LabelSet& from, const LabelSet& to) {
+    std::uint64_t shared = 0;
+    for (const std::string& label : from) {
+        std::uint64_t value = 0;
+        std::from_chars(label.data(), label.data() + label.size(), value);
+        shared += to.count(std::to_string(value + 1));
+    }
+    return shared;
+}
+
 }  // namespace
+
+tools::Cover labelledCover(const tools::Cover& cover, const tools::IdsMap& ids,
+                           const std::string& path, const std::string& mapPath) {
+    tools::Cover out = cover;
+    const auto label = [&](const std::string& id, std::uint64_t line) -> const std::string& {
+        std::uint64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
+        const std::string* found =
+            ec == std::errc() && ptr == id.data() + id.size() ? ids.find(value) : nullptr;
+        if (found == nullptr) {
+            const std::string where = line == 0 ? "" : ":" + std::to_string(line);
+            throw tools::InputError(path + where + ": telvo id " + id + " has no label in " +
+                                    mapPath);
+        }
+        return *found;
+    };
+    for (std::size_t k = 0; k < out.communities.size(); ++k) {
+        for (std::string& member : out.communities[k]) member = label(member, out.lines[k]);
+    }
+    for (std::string& node : out.uncovered) node = label(node, 0);
+    return out;
+}
+
+std::vector<std::string> readNodeSet(const std::string& path) {
+    std::string text = tools::readWholeFile(path);
+    tools::requireText(text, path);
+    std::vector<std::string> nodes;
+    const common::EdgeList list = common::parseEdgeList(path, text);
+    const bool edgeList =
+        list.edges.size() >= 2 && list.loneLabels == 0 &&
+        std::all_of(list.edges.begin(), list.edges.end(), [&](const common::EdgeLine& e) {
+            return e.fields == list.edges.front().fields;
+        });
+    if (edgeList) {
+        for (const common::EdgeLine& e : list.edges) {
+            nodes.emplace_back(e.u);
+            nodes.emplace_back(e.v);
+        }
+        return nodes;
+    }
+    for (const auto& line : tools::parseCover(text).communities) {
+        if (line.front().front() == '#' || line.front().front() == '%') continue;
+        nodes.insert(nodes.end(), line.begin(), line.end());
+    }
+    return nodes;
+}
+
+std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
+                         const std::string& bName) {
+    const LabelSet inA = membersOf(a);
+    const LabelSet inB = membersOf(b);
+    if (inA.empty() || inB.empty()) return "";
+    const std::uint64_t shared = sharedCount(inA, inB);
+    const std::string counts =
+        " of their " + std::to_string(inA.size()) + " and " + std::to_string(inB.size()) + " nodes";
+    const bool numbersA = allNumbers(inA);
+    const bool numbersB = allNumbers(inB);
+    if (numbersA && numbersB && inA.count("0") != inB.count("0")) {
+        const bool zeroInA = inA.count("0") > 0;
+        const std::uint64_t shifted = zeroInA ? sharedShifted(inA, inB) : sharedShifted(inB, inA);
+        if (shifted > shared) {
+            return (zeroInA ? aName : bName) + " holds node 0 and " + (zeroInA ? bName : aName) +
+                   " does not: shifted by one they would share " + std::to_string(shifted) +
+                   counts + ", not " + std::to_string(shared) +
+                   " (0-based ids against telvo's, which start at 1? telvo-prep static numbers "
+                   "0-based labels from 1: give --ids PREFIX.ids)";
+        }
+    }
+    if (2 * shared >= std::min(inA.size(), inB.size())) return "";
+    std::string why = ": covers of different graphs?";
+    if (numbersA != numbersB) {
+        why = ": " + (numbersA ? aName : bName) + " holds numbers and " +
+              (numbersA ? bName : aName) +
+              " labels (telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's "
+              "map)";
+    }
+    return aName + " and " + bName + " share " + std::to_string(shared) + counts + why;
+}
 
 ScoreReport scoreLabelled(const tools::Cover& found, const tools::Cover& truth,
                           const std::vector<std::string>& nodeSet, bool singletons) {
@@ -76,6 +192,9 @@ ScoreReport scoreLabelled(const tools::Cover& found, const tools::Cover& truth,
     Communities f = indexCover(found, index, report.found);
     Communities t = indexCover(truth, index, report.truth);
     for (const std::string& label : nodeSet) index.of(label);
+    for (const tools::Cover* cover : {&found, &truth}) {
+        for (const std::string& label : cover->uncovered) index.of(label);
+    }
     const std::uint32_t n = index.size();
     report.nodes = n;
     std::vector<bool> inFound;

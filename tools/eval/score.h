@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/cover.h"
+#include "common/ids_map.h"
 #include "measures.h"
 
 namespace telvo::eval {
@@ -33,7 +34,28 @@ struct ScoreReport {
     std::uint64_t addedTruth = 0;
 };
 
+// The cover with each member, a telvo node id, replaced by its label in telvo-prep's map.
+// Throws InputError naming the cover's file and line (its line number, or its community's
+// number) for a member that is no id of the map.
+tools::Cover labelledCover(const tools::Cover& cover, const tools::IdsMap& ids,
+                           const std::string& path, const std::string& mapPath);
+
+// The labels of a node-set file. An edge list (two lines or more, each with the same number
+// of fields, two or more, after comment lines and a header) gives the two labels of each
+// line, further columns such as weights left out; any other file gives every word separated
+// by white space of every line that is no comment (a list of labels, or a cover). Throws
+// InputError when the file cannot be read or is no text.
+std::vector<std::string> readNodeSet(const std::string& path);
+
+// Empty, or a warning (one line, no prefix) when the covers share under half the nodes of the
+// smaller one, with the likely cause: numbers against labels (telvo's ids against the truth's
+// labels), one of two numbered covers counting from 0 and matching the other better shifted
+// by one (checked whatever the share), or covers of different graphs.
+std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
+                         const std::string& bName);
+
 // nodeSet: labels that belong to the node set besides the covers' members (may repeat).
+// Nodes a cover lists without a community (by-node covers) belong to the node set too.
 // singletons: every node of the node set that a cover leaves out becomes a community of
 // its own in that cover before scoring. The counts describe the files as read.
 ScoreReport scoreLabelled(const tools::Cover& found, const tools::Cover& truth,

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <ostream>
@@ -12,7 +11,8 @@
 
 #include "common/cover.h"
 #include "common/ids_map.h"
-#include "common/series_manifest.h"
+#include "output_files.h"
+#include "quality.h"
 #include "run_files.h"
 #include "score.h"
 #include "svg.h"
@@ -28,10 +28,19 @@ const char* const SCORE_HEADER =
     "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega\tf1_found"
     "\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines";
 
+// nodes: with a link; nonempty_communities: the communities the file lists; telvo_num_com:
+// telvo's numCOM, the lines of its file, empty ids included; mean_density: the true mean over
+// the non-empty communities; delta and telvo_avg_density: telvo's "Delta[" and "Avg density = "
+// (Delta divided by numCOM) from --log.
 const char* const SUMMARY_HEADER =
-    "snapshot\tnodes\tedges\tcommunities\tempty_ids\tcoverage\tmean_size\tlargest"
-    "\tmean_memberships\tbirths\tdeaths\tcontinuations\tgrowths\tcontractions\tmerges\tsplits"
-    "\tdelta\tavg_density";
+    "snapshot\tnodes\tedges\tnonempty_communities\tempty_ids\tcoverage\tmean_size\tlargest"
+    "\tmean_memberships\tmean_density\tbirths\tdeaths\tcontinuations\tgrowths\tcontractions"
+    "\tmerges\tsplits\tdelta\ttelvo_num_com\ttelvo_avg_density";
+
+// The columns of the table track prints, a subset of the summary's.
+const char* const TABLE_COLUMNS[] = {
+    "snapshot",  "nodes",        "edges",         "nonempty_communities", "empty_ids",
+    "mean_size", "mean_density", "telvo_num_com", "telvo_avg_density"};
 
 // What telvo printed for each snapshot, as text: "numCOM = " for every snapshot, "Delta[" and
 // "Avg density = " from snapshot 1 on.
@@ -68,22 +77,12 @@ std::string truthCoverName(const std::string& prefix, std::uint32_t t) {
     return prefix + "_" + std::to_string(t) + ".cover";
 }
 
-std::ofstream openOutput(const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) throw tools::InputError("cannot write " + path);
-    return out;
-}
-
-void closeOutput(std::ofstream& out, const std::string& path) {
-    out.close();
-    if (!out) throw tools::InputError("cannot write " + path);
-}
-
 struct SnapshotFigures {
     std::uint64_t covered = 0;  // distinct members
     std::uint64_t coveredPresent = 0;
     std::uint64_t memberships = 0;  // sum of sizes
     std::uint64_t largest = 0;
+    double meanDensity = 0;
 };
 
 SnapshotFigures figuresOf(const SnapshotCover& cover, const GraphReplay& graph) {
@@ -99,6 +98,7 @@ SnapshotFigures figuresOf(const SnapshotCover& cover, const GraphReplay& graph) 
             f.coveredPresent += graph.present(v) ? 1 : 0;
         }
     }
+    f.meanDensity = meanDensity(cover.communities, graph);
     return f;
 }
 
@@ -123,10 +123,14 @@ std::string defaultTrackFolder(const std::string& baseFile, double threshold) {
     return baseFile.substr(0, stem) + "_track_" + std::to_string(thresholdPercent(threshold));
 }
 
-void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out) {
+void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
     const RunFiles files =
         runFiles(options.run.prefix, options.run.changeFiles, options.run.threshold);
+    tools::IdsMap idsMap;
+    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
+    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
     GraphReplay graph;
+    bool warned = false;
     out << SCORE_HEADER << '\n';
     for (std::uint32_t t = 0; t < files.snapshots.size(); ++t) {
         if (t == 0) {
@@ -134,10 +138,20 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out) {
         } else {
             graph.applyChanges(files.snapshots[t]);
         }
-        const tools::Cover found = tools::readCover(files.communityFiles[t]);
-        const tools::Cover truth = tools::readCover(truthCoverName(options.truthPrefix, t));
+        const std::string& foundPath = files.communityFiles[t];
+        tools::Cover found = tools::readCover(foundPath);
+        if (ids != nullptr) found = labelledCover(found, *ids, foundPath, options.idsPath);
+        const std::string truthPath = truthCoverName(options.truthPrefix, t);
+        const tools::Cover truth = tools::readCover(truthPath);
         std::vector<std::string> nodes;
-        for (const std::uint32_t v : graph.presentNodes()) nodes.push_back(std::to_string(v));
+        for (const std::uint32_t v : graph.presentNodes()) {
+            nodes.push_back(labelOf(v, ids, files.snapshots[t]));
+        }
+        const std::string mismatch = nodeMismatch(found, foundPath, truth, truthPath);
+        if (!mismatch.empty() && !warned) {
+            warnings << "telvo-eval: warning: snapshot " << t << ": " << mismatch << '\n';
+            warned = true;
+        }
         const ScoreReport r = scoreLabelled(found, truth, nodes, options.singletons);
         const Scores& s = r.scores;
         out << t << '\t' << r.nodes << '\t' << r.found.communities << '\t' << r.truth.communities
@@ -147,118 +161,212 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out) {
     }
 }
 
-void track(const TrackOptions& options, std::ostream& out) {
-    const RunArguments& run = options.run;
-    const RunFiles files = runFiles(run.prefix, run.changeFiles, run.threshold);
-    tools::IdsMap idsMap;
-    if (!options.idsPath.empty()) {
-        common::checkSeriesOfMap(options.idsPath);  // telvo-prep's map only with its series
-        idsMap = tools::readIdsMap(options.idsPath);
-    }
-    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
-    LogLines log;
-    if (!options.logPath.empty()) log = readLog(options.logPath);
+namespace {
 
-    const std::size_t snapshots = files.snapshots.size();
+// Everything track reads: the covers of every snapshot, the graph's size and the cover's
+// figures at each, and telvo's own lines.
+struct TrackedRun {
+    RunFiles files;
     std::vector<SnapshotCover> covers;
     std::vector<GraphSize> sizes;
     std::vector<SnapshotFigures> figures;
+    LogLines log;
+};
+
+TrackedRun readRun(const TrackOptions& options) {
+    const RunArguments& run = options.run;
+    TrackedRun r;
+    r.files = runFiles(run.prefix, run.changeFiles, run.threshold);
+    if (!options.logPath.empty()) r.log = readLog(options.logPath);
     GraphReplay graph;
-    for (std::size_t t = 0; t < snapshots; ++t) {
+    for (std::size_t t = 0; t < r.files.snapshots.size(); ++t) {
         if (t == 0) {
-            graph.readBase(files.snapshots[0]);
+            graph.readBase(r.files.snapshots[0]);
         } else {
-            graph.applyChanges(files.snapshots[t]);
+            graph.applyChanges(r.files.snapshots[t]);
         }
-        covers.push_back(readCommunityFile(files.communityFiles[t]));
-        sizes.push_back(graph.size());
-        figures.push_back(figuresOf(covers.back(), graph));
-        const auto logged = log.numCom.find(static_cast<std::uint32_t>(t));
-        const std::uint64_t lines = covers.back().communities.size() + covers.back().emptyIds;
-        if (logged != log.numCom.end() && logged->second != std::to_string(lines)) {
+        r.covers.push_back(readCommunityFile(r.files.communityFiles[t]));
+        r.sizes.push_back(graph.size());
+        r.figures.push_back(figuresOf(r.covers.back(), graph));
+        const auto logged = r.log.numCom.find(static_cast<std::uint32_t>(t));
+        const std::uint64_t lines = r.covers.back().communities.size() + r.covers.back().emptyIds;
+        if (logged != r.log.numCom.end() && logged->second != std::to_string(lines)) {
             std::cerr << "telvo-eval: warning: the log gives numCOM = " << logged->second
-                      << " for snapshot " << t << ", but " << files.communityFiles[t] << " has "
+                      << " for snapshot " << t << ", but " << r.files.communityFiles[t] << " has "
                       << lines << " lines (is it the log of this run?)\n";
         }
     }
-    const Tracked tracked = trackSeries(covers, options.jaccard, options.resize);
+    return r;
+}
 
-    std::vector<std::array<std::uint64_t, tools::EVENT_KINDS>> counts(snapshots);
+using EventCounts = std::vector<std::array<std::uint64_t, tools::EVENT_KINDS>>;
+
+EventCounts countEvents(const std::vector<tools::Event>& events, std::size_t snapshots) {
+    EventCounts counts(snapshots);
     for (auto& row : counts) row.fill(0);
-    for (const tools::Event& e : tracked.events) {
-        ++counts[e.snapshot][static_cast<std::size_t>(e.kind)];
-    }
+    for (const tools::Event& e : events) ++counts[e.snapshot][static_cast<std::size_t>(e.kind)];
+    return counts;
+}
 
-    const std::string folder = options.outDir.empty()
-                                   ? defaultTrackFolder(files.snapshots[0], run.threshold)
-                                   : options.outDir;
-    std::error_code ec;
-    fs::create_directories(fs::path(folder) / "communities", ec);
-    if (ec) throw tools::InputError("cannot make the folder " + folder + ": " + ec.message());
+std::string text(double x) {
+    std::ostringstream s;
+    s << x;
+    return s.str();
+}
 
-    const std::string eventsPath = (fs::path(folder) / "events.tsv").string();
-    tools::writeEventsFile(eventsPath, tracked.events);
+std::string logged(const std::map<std::uint32_t, std::string>& lines, std::size_t t) {
+    const auto it = lines.find(static_cast<std::uint32_t>(t));
+    return it == lines.end() ? "" : it->second;
+}
 
-    const std::string summaryPath = (fs::path(folder) / "summary.tsv").string();
-    std::ofstream summary = openOutput(summaryPath);
-    summary << SUMMARY_HEADER << '\n';
-    std::vector<double> coverage(snapshots);
-    for (std::size_t t = 0; t < snapshots; ++t) {
-        const SnapshotCover& cover = covers[t];
-        const SnapshotFigures& f = figures[t];
-        coverage[t] = ratio(f.coveredPresent, sizes[t].nodes);
+// The summary's cells, one row per snapshot, in SUMMARY_HEADER's order.
+std::vector<std::vector<std::string>> summaryRows(const TrackedRun& r, const EventCounts& counts) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t t = 0; t < r.covers.size(); ++t) {
+        const SnapshotCover& cover = r.covers[t];
+        const SnapshotFigures& f = r.figures[t];
         const std::uint64_t n = cover.communities.size();
-        summary << t << '\t' << sizes[t].nodes << '\t' << sizes[t].edges << '\t' << n << '\t'
-                << cover.emptyIds << '\t' << coverage[t] << '\t' << ratio(f.memberships, n) << '\t'
-                << f.largest << '\t' << ratio(f.memberships, f.covered);
-        for (const std::uint64_t c : counts[t]) summary << '\t' << c;
-        const auto delta = log.delta.find(static_cast<std::uint32_t>(t));
-        const auto avg = log.avgDensity.find(static_cast<std::uint32_t>(t));
-        summary << '\t' << (delta == log.delta.end() ? "" : delta->second) << '\t'
-                << (avg == log.avgDensity.end() ? "" : avg->second) << '\n';
+        std::vector<std::string> row = {std::to_string(t),
+                                        std::to_string(r.sizes[t].nodes),
+                                        std::to_string(r.sizes[t].edges),
+                                        std::to_string(n),
+                                        std::to_string(cover.emptyIds),
+                                        text(ratio(f.coveredPresent, r.sizes[t].nodes)),
+                                        text(ratio(f.memberships, n)),
+                                        std::to_string(f.largest),
+                                        text(ratio(f.memberships, f.covered)),
+                                        text(f.meanDensity)};
+        for (const std::uint64_t c : counts[t]) row.push_back(std::to_string(c));
+        row.push_back(logged(r.log.delta, t));
+        row.push_back(std::to_string(n + cover.emptyIds));
+        row.push_back(logged(r.log.avgDensity, t));
+        rows.push_back(std::move(row));
     }
-    closeOutput(summary, summaryPath);
+    return rows;
+}
 
-    for (std::size_t t = 0; t < snapshots; ++t) {
-        const std::string path =
-            (fs::path(folder) / "communities" / (std::to_string(t) + ".txt")).string();
-        std::ofstream file = openOutput(path);
-        std::vector<std::size_t> order(covers[t].communities.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return tracked.ids[t][a] < tracked.ids[t][b];
-        });
-        for (const std::size_t k : order) {
-            file << tracked.ids[t][k] << '\t';
-            const NodeList& members = covers[t].communities[k];
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (i > 0) file << ' ';
-                file << labelOf(members[i], ids, files.communityFiles[t]);
-            }
-            file << '\n';
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, '\t')) cells.push_back(cell);
+    return cells;
+}
+
+std::string summaryText(const std::vector<std::vector<std::string>>& rows) {
+    std::string text = std::string(SUMMARY_HEADER) + '\n';
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) text += (i == 0 ? "" : "\t") + row[i];
+        text += '\n';
+    }
+    return text;
+}
+
+// TABLE_COLUMNS of the summary, in aligned columns.
+void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+    const std::vector<std::string> header = splitTabs(SUMMARY_HEADER);
+    std::vector<std::size_t> columns;
+    for (const char* name : TABLE_COLUMNS) {
+        columns.push_back(static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                                   header.begin()));
+    }
+    std::vector<std::size_t> width;
+    for (const std::size_t c : columns) {
+        std::size_t w = header[c].size();
+        for (const auto& row : rows) w = std::max(w, row[c].size());
+        width.push_back(w);
+    }
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string l;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string& cell = cells[columns[i]];
+            l += cell;
+            if (i + 1 < columns.size()) l.append(width[i] - cell.size() + 2, ' ');
         }
-        closeOutput(file, path);
-    }
+        l.erase(l.find_last_not_of(' ') + 1);
+        out << l << '\n';
+    };
+    line(header);
+    for (const auto& row : rows) line(row);
+}
 
+// communities/<t>.txt: "<stable id><TAB><members>", ascending ids.
+std::string communityText(const SnapshotCover& cover, const std::vector<std::uint32_t>& ids,
+                          const tools::IdsMap* labels, const std::string& file) {
+    std::vector<std::size_t> order(cover.communities.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+    std::string text;
+    for (const std::size_t k : order) {
+        text += std::to_string(ids[k]) + '\t';
+        const NodeList& members = cover.communities[k];
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) text += ' ';
+            text += labelOf(members[i], labels, file);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string pictureText(const TrackOptions& options, const TrackedRun& r, const Tracked& tracked,
+                        const EventCounts& counts) {
     SeriesPicture picture;
-    picture.title = "telvo " + files.snapshots[0] + " " + std::to_string(run.changeFiles) + " " +
-                    run.thresholdText + ": " + std::to_string(tracked.lineages) + " lineages, " +
+    const std::string run = options.title.empty() ? "telvo " + r.files.snapshots[0] + " " +
+                                                        std::to_string(options.run.changeFiles) +
+                                                        " " + options.run.thresholdText
+                                                  : options.title;
+    picture.title = run + ": " + std::to_string(tracked.lineages) + " lineages, " +
                     std::to_string(tracked.events.size()) + " events";
-    std::vector<std::vector<std::uint32_t>> memberCounts(snapshots);
-    for (std::size_t t = 0; t < snapshots; ++t) {
-        picture.communities.push_back(covers[t].communities.size());
-        for (const NodeList& c : covers[t].communities) {
+    std::vector<std::vector<std::uint32_t>> memberCounts(r.covers.size());
+    for (std::size_t t = 0; t < r.covers.size(); ++t) {
+        picture.communities.push_back(r.covers[t].communities.size());
+        picture.coverage.push_back(ratio(r.figures[t].coveredPresent, r.sizes[t].nodes));
+        for (const NodeList& c : r.covers[t].communities) {
             memberCounts[t].push_back(static_cast<std::uint32_t>(c.size()));
         }
     }
-    picture.coverage = coverage;
     picture.events = counts;
     picture.lineages = lineagePaths(tracked.ids, memberCounts, tracked.events);
-    const std::string svgPath = (fs::path(folder) / "series.svg").string();
-    std::ofstream svg = openOutput(svgPath);
-    svg << drawSeries(picture);
-    closeOutput(svg, svgPath);
+    return drawSeries(picture);
+}
 
+}  // namespace
+
+void track(const TrackOptions& options, std::ostream& out) {
+    tools::IdsMap idsMap;
+    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
+    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
+    const TrackedRun r = readRun(options);
+    const std::size_t snapshots = r.covers.size();
+    const Tracked tracked = trackSeries(r.covers, options.jaccard, options.resize);
+    const EventCounts counts = countEvents(tracked.events, snapshots);
+    const std::vector<std::vector<std::string>> rows = summaryRows(r, counts);
+
+    const fs::path folder = options.outDir.empty()
+                                ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold)
+                                : options.outDir;
+    std::error_code ec;
+    fs::create_directories(folder / "communities", ec);
+    if (ec) {
+        throw tools::InputError("cannot make the folder " + folder.string() + ": " + ec.message());
+    }
+    OutputFiles files;
+    std::ostringstream events;
+    tools::writeEvents(events, tracked.events);
+    files.add((folder / "events.tsv").string(), events.str());
+    files.add((folder / "summary.tsv").string(), summaryText(rows));
+    for (std::size_t t = 0; t < snapshots; ++t) {
+        files.add((folder / "communities" / (std::to_string(t) + ".txt")).string(),
+                  communityText(r.covers[t], tracked.ids[t], ids, r.files.communityFiles[t]));
+    }
+    files.add((folder / "series.svg").string(), pictureText(options, r, tracked, counts));
+    files.commit();
+    const std::vector<std::string> stale =
+        removeNumberedAbove((folder / "communities").string(), snapshots - 1);
+
+    printTable(out, rows);
     out << "snapshots = " << snapshots << '\n' << "lineages = " << tracked.lineages << '\n';
     std::array<std::uint64_t, tools::EVENT_KINDS> total{};
     for (const auto& row : counts) {
@@ -268,7 +376,8 @@ void track(const TrackOptions& options, std::ostream& out) {
         out << tools::eventName(static_cast<tools::EventKind>(k)) << " events = " << total[k]
             << '\n';
     }
-    out << "output = " << folder << '\n';
+    out << "stale files removed = " << stale.size() << '\n';
+    out << "output = " << folder.string() << '\n';
 }
 
 }  // namespace telvo::eval

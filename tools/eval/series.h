@@ -20,12 +20,14 @@ struct RunArguments {
 struct ScoreSeriesOptions {
     RunArguments run;
     std::string truthPrefix;  // covers TRUTH_t.cover
+    std::string idsPath;      // telvo-prep's map: the truth is in labels; or empty
     bool singletons = false;
 };
 
 // Writes the table to out: a header, then one line per snapshot. The node set of each
-// snapshot is its nodes with a link, replayed from the run's files, plus every member.
-void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out);
+// snapshot is its nodes with a link, replayed from the run's files, plus every member. The
+// first snapshot whose covers share few nodes (nodeMismatch) gets a warning on warnings.
+void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings);
 
 struct TrackOptions {
     RunArguments run;
@@ -34,10 +36,12 @@ struct TrackOptions {
     std::string idsPath;  // telvo-prep's map, or empty
     std::string logPath;  // telvo's console output, or empty
     std::string outDir;   // empty: the base file's name less ".txt", then "_track_" and percent
+    std::string title;    // of the picture; empty: telvo's command line
 };
 
-// Writes events.tsv, summary.tsv, communities/<t>.txt and series.svg into the folder, and
-// prints what it wrote as "label = value" lines.
+// Writes events.tsv, summary.tsv, communities/<t>.txt and series.svg into the folder as one
+// set (output_files.h), removes the communities/<t>.txt of an earlier, longer run, and prints
+// the summary's main columns as a table, then what it wrote as "label = value" lines.
 void track(const TrackOptions& options, std::ostream& out);
 
 // The default output folder of track.

@@ -13,8 +13,19 @@ namespace {
 constexpr double WIDTH = 960;
 constexpr double LEFT = 80;
 constexpr double RIGHT = 80;
-constexpr double PANEL = 170;  // height of each chart
-constexpr double LANE = 30;    // height of one lineage's lane
+constexpr double PANEL = 170;          // height of each chart
+constexpr double LANE = 30;            // height of one lineage's lane
+constexpr double THINNEST = 1.5;       // band of one member
+constexpr double THICKEST = LANE - 6;  // band of the largest lineage drawn
+constexpr double SINGLE_WIDTH = 12;    // band of a lineage seen at one snapshot only
+constexpr double MARK = 5;             // radius of the birth dot, half the death cross
+constexpr double LABEL_SPACING = 24;   // least distance between two snapshot labels
+constexpr double TITLE_SIZE = 16;
+// The width of a bold character as a share of the font size, generous for sans-serif fonts
+// (their widest letters m and w are about one size wide), so that an estimated title never
+// ends before the drawn one.
+constexpr double BOLD_CHAR_WIDTH = 0.76;
+constexpr double BOLD_WIDE_CHAR_WIDTH = 1.0;
 
 const char* const KIND_COLOURS[tools::EVENT_KINDS] = {
     "#2ca02c",  // birth
@@ -66,6 +77,31 @@ double niceCeiling(double x) {
         if (step * power >= x) return step * power;
     }
     return 10 * power;
+}
+
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+double boldWidth(char c, double size) {
+    const bool wide = c == 'm' || c == 'w' || c == 'M' || c == 'W' || !startsCharacter(c);
+    return size * (wide ? BOLD_WIDE_CHAR_WIDTH : BOLD_CHAR_WIDTH);
+}
+
+// The text, cut at a character and ended by an ellipsis when it would be wider than width in
+// bold at this size.
+std::string fitted(const std::string& text, double width, double size) {
+    double used = 0;
+    for (const char c : text) used += startsCharacter(c) ? boldWidth(c, size) : 0;
+    if (used <= width) return text;
+    std::string out;
+    used = boldWidth('w', size);  // the ellipsis
+    for (const char c : text) {
+        if (startsCharacter(c)) {
+            used += boldWidth(c, size);
+            if (used > width) break;
+        }
+        out += c;
+    }
+    return out + "\u2026";
 }
 
 class Canvas {
@@ -125,14 +161,15 @@ public:
              << "\" stroke-width=\"2.5\" stroke-opacity=\"0.8\"/>\n";
     }
     void cross(double x, double y, const char* colour) {
-        line(x - 5, y - 5, x + 5, y + 5, colour, 2.5);
-        line(x - 5, y + 5, x + 5, y - 5, colour, 2.5);
+        line(x - MARK, y - MARK, x + MARK, y + MARK, colour, 2.5);
+        line(x - MARK, y + MARK, x + MARK, y - MARK, colour, 2.5);
     }
 
     // The snapshot axis under a chart whose bottom is at y.
     void snapshotAxis(double y) {
         line(LEFT, y, WIDTH - RIGHT, y, "#444444");
-        const std::size_t every = snapshots_ <= 13 ? 1 : (snapshots_ + 12) / 13;
+        const double spacing = snapshots_ <= 1 ? WIDTH : x(1) - x(0);
+        const auto every = static_cast<std::size_t>(std::ceil(LABEL_SPACING / spacing));
         for (std::size_t t = 0; t < snapshots_; ++t) {
             line(x(t), y, x(t), y + 4, "#444444");
             if (t % every == 0 || t + 1 == snapshots_) {
@@ -230,7 +267,10 @@ void drawEvents(Canvas& c, const SeriesPicture& p, double top) {
     }
 }
 
-void drawLineages(Canvas& c, const SeriesPicture& p, double top, std::size_t shown) {
+// The lineages drawn: up to half of the lanes go to the largest lineages that split off or
+// merged away, each with its first partner, so that merges and splits show; the largest fill
+// the rest. Lanes by first snapshot, then by id, so that the picture reads from the top left.
+std::vector<const LineagePath*> chooseLineages(const SeriesPicture& p, std::size_t shown) {
     std::vector<const LineagePath*> ranked;
     std::map<std::uint32_t, const LineagePath*> byId;
     for (const LineagePath& l : p.lineages) {
@@ -241,8 +281,6 @@ void drawLineages(Canvas& c, const SeriesPicture& p, double top, std::size_t sho
         if (a->peak() != b->peak()) return a->peak() > b->peak();
         return a->id < b->id;
     });
-    // Up to half of the lanes go to the largest lineages that split off or merged away,
-    // each with its partner, so that merges and splits show; the largest fill the rest.
     std::vector<const LineagePath*> chosen;
     const auto take = [&](std::uint32_t id) {
         const auto it = byId.find(id);
@@ -253,80 +291,97 @@ void drawLineages(Canvas& c, const SeriesPicture& p, double top, std::size_t sho
     };
     for (const LineagePath* l : ranked) {
         if (chosen.size() + 2 > shown / 2) break;
-        if (l->fromSplit == 0 && l->intoMerge == 0) continue;
+        if (l->splitsFrom.empty() && l->mergesInto.empty()) continue;
         take(l->id);
-        take(l->fromSplit != 0 ? l->fromSplit : l->intoMerge);
+        take(l->splitsFrom.empty() ? l->mergesInto.front().other : l->splitsFrom.front().other);
     }
     for (const LineagePath* l : ranked) take(l->id);
-    // Lanes by first snapshot, then by id, so that the picture reads from the top left.
     std::sort(chosen.begin(), chosen.end(), [](const LineagePath* a, const LineagePath* b) {
         if (a->first != b->first) return a->first < b->first;
         return a->id < b->id;
     });
-    c.text(LEFT, top - 14,
-           std::to_string(chosen.size()) +
-               " lineages: the largest, and the largest that split or merge (band: members)",
-           "start", 13, "#222222", "bold");
-    double largest = 1;
-    for (const LineagePath* l : chosen) largest = std::max(largest, static_cast<double>(l->peak()));
-    std::map<std::uint32_t, double> laneOf;
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-        laneOf[chosen[i]->id] = top + LANE * (static_cast<double>(i) + 0.5);
+    return chosen;
+}
+
+// Band thickness on a log scale: one member THINNEST, the largest lineage drawn THICKEST.
+class BandScale {
+public:
+    explicit BandScale(double largest) : largest_(largest) {}
+    double operator()(double size) const {
+        if (largest_ <= 1) return THICKEST;
+        const double share = std::log(std::max(size, 1.0)) / std::log(largest_);
+        return THINNEST + (THICKEST - THINNEST) * std::min(share, 1.0);
     }
-    const double bottom = top + LANE * static_cast<double>(chosen.size());
-    c.snapshotAxis(bottom + 6);
-    const auto thickness = [&](std::uint32_t size) {
-        return std::max(1.5, (LANE - 6) * static_cast<double>(size) / largest);
-    };
-    // Connectors first, so that the bands lie on top.
+    double largest() const { return largest_; }
+
+private:
+    double largest_;
+};
+
+// Merges and splits, each from the lane of its source at t - 1 to the lane of its target at
+// t; a partner not drawn gets a stub half way.
+void drawLinks(Canvas& c, const std::vector<const LineagePath*>& chosen,
+               const std::map<std::uint32_t, double>& laneOf) {
     for (const LineagePath* l : chosen) {
-        const double y = laneOf[l->id];
-        if (l->fromSplit != 0 && l->first > 0) {
-            const auto from = laneOf.find(l->fromSplit);
-            const double x1 = c.x(l->first - 1);
+        const double y = laneOf.at(l->id);
+        for (const LineageLink& link : l->splitsFrom) {
+            const double x1 = c.x(link.snapshot - 1);
+            const double x2 = c.x(link.snapshot);
+            const auto from = laneOf.find(link.other);
             if (from != laneOf.end()) {
-                c.connector(x1, from->second, c.x(l->first), y, KIND_COLOURS[6]);
+                c.connector(x1, from->second, x2, y, KIND_COLOURS[6]);
             } else {
-                c.connector(x1 + (c.x(l->first) - x1) / 2, y - LANE / 2, c.x(l->first), y,
-                            KIND_COLOURS[6]);
+                c.connector((x1 + x2) / 2, y - LANE / 2, x2, y, KIND_COLOURS[6]);
             }
         }
-        if (l->intoMerge != 0) {
-            const std::size_t last = l->first + l->sizes.size() - 1;
-            const auto into = laneOf.find(l->intoMerge);
-            const double x2 = c.x(last + 1);
+        for (const LineageLink& link : l->mergesInto) {
+            const double x1 = c.x(link.snapshot - 1);
+            const double x2 = c.x(link.snapshot);
+            const auto into = laneOf.find(link.other);
             if (into != laneOf.end()) {
-                c.connector(c.x(last), y, x2, into->second, KIND_COLOURS[5]);
+                c.connector(x1, y, x2, into->second, KIND_COLOURS[5]);
             } else {
-                c.connector(c.x(last), y, c.x(last) + (x2 - c.x(last)) / 2, y + LANE / 2,
-                            KIND_COLOURS[5]);
+                c.connector(x1, y, (x1 + x2) / 2, y + LANE / 2, KIND_COLOURS[5]);
             }
         }
     }
-    for (const LineagePath* l : chosen) {
-        const double y = laneOf[l->id];
-        c.text(LEFT - 8, y + 4, "#" + std::to_string(l->id), "end", 11);
+}
+
+void drawBand(Canvas& c, const LineagePath& l, double y, const BandScale& thickness) {
+    c.text(LEFT - 8, y + 4, "#" + std::to_string(l.id), "end", 11);
+    double end = c.x(l.last());
+    if (l.sizes.size() == 1) {
+        // Seen at one snapshot: a short bar, the birth at its left end, the death at its right.
+        const double h = thickness(l.sizes[0]);
+        const double x = c.x(l.first);
+        c.rect(x - SINGLE_WIDTH / 2, y - h / 2, SINGLE_WIDTH, h, BAND_COLOUR);
+        if (l.born) c.circle(x - SINGLE_WIDTH / 2 - MARK, y, MARK, KIND_COLOURS[0]);
+        end = x + SINGLE_WIDTH / 2;
+        if (l.died) {
+            c.cross(end + MARK, y, KIND_COLOURS[1]);
+            end += 2 * MARK;
+        }
+    } else {
         std::vector<std::pair<double, double>> outline;
-        if (l->sizes.size() == 1) {
-            const double h = thickness(l->sizes[0]);
-            c.rect(c.x(l->first) - 4, y - h / 2, 8, h, BAND_COLOUR);
-        } else {
-            for (std::size_t i = 0; i < l->sizes.size(); ++i) {
-                outline.emplace_back(c.x(l->first + i), y - thickness(l->sizes[i]) / 2);
-            }
-            for (std::size_t i = l->sizes.size(); i-- > 0;) {
-                outline.emplace_back(c.x(l->first + i), y + thickness(l->sizes[i]) / 2);
-            }
-            c.polygon(outline, BAND_COLOUR);
+        for (std::size_t i = 0; i < l.sizes.size(); ++i) {
+            outline.emplace_back(c.x(l.first + i), y - thickness(l.sizes[i]) / 2);
         }
-        const std::size_t last = l->first + l->sizes.size() - 1;
-        c.text(c.x(last) + 8, y + 4, std::to_string(l->sizes.back()), "start", 10, "#555555");
-        if (l->born) c.circle(c.x(l->first), y, 5, KIND_COLOURS[0]);
-        if (l->died) c.cross(c.x(last), y, KIND_COLOURS[1]);
+        for (std::size_t i = l.sizes.size(); i-- > 0;) {
+            outline.emplace_back(c.x(l.first + i), y + thickness(l.sizes[i]) / 2);
+        }
+        c.polygon(outline, BAND_COLOUR);
+        if (l.born) c.circle(c.x(l.first), y, MARK, KIND_COLOURS[0]);
+        if (l.died) {
+            c.cross(end, y, KIND_COLOURS[1]);
+            end += MARK;
+        }
     }
-    // Legend under the axis.
-    const double y = bottom + 40;
-    c.circle(LEFT + 5, y - 4, 5, KIND_COLOURS[0]);
+    c.text(end + 8, y + 4, std::to_string(l.sizes.back()), "start", 10, "#555555");
+}
+
+// Two legend lines under the axis: the marks, and the band thickness of some sizes.
+void drawLineageLegend(Canvas& c, double y, const BandScale& thickness) {
+    c.circle(LEFT + 5, y - 4, MARK, KIND_COLOURS[0]);
     c.text(LEFT + 15, y, "birth", "start", 11);
     c.cross(LEFT + 75, y - 4, KIND_COLOURS[1]);
     c.text(LEFT + 85, y, "death", "start", 11);
@@ -334,6 +389,38 @@ void drawLineages(Canvas& c, const SeriesPicture& p, double top, std::size_t sho
     c.text(LEFT + 170, y, "merges into", "start", 11);
     c.line(LEFT + 260, y - 4, LEFT + 285, y - 4, KIND_COLOURS[6], 2.5);
     c.text(LEFT + 290, y, "splits off from (a stub: a lineage not drawn)", "start", 11);
+    const double sizesY = y + 24;
+    c.text(LEFT, sizesY, "band thickness, members (log scale):", "start", 11);
+    std::vector<double> sizes;
+    for (double s = 1; s < thickness.largest(); s *= 10) sizes.push_back(s);
+    sizes.push_back(thickness.largest());
+    double x = LEFT + 230;
+    for (const double size : sizes) {
+        const double h = thickness(size);
+        c.rect(x, sizesY - 4 - h / 2, 10, h, BAND_COLOUR);
+        c.text(x + 14, sizesY, std::to_string(static_cast<std::uint64_t>(size)), "start", 11);
+        x += 75;
+    }
+}
+
+void drawLineages(Canvas& c, const SeriesPicture& p, double top, std::size_t shown) {
+    const std::vector<const LineagePath*> chosen = chooseLineages(p, shown);
+    c.text(LEFT, top - 14,
+           std::to_string(chosen.size()) +
+               " lineages: the largest, and the largest that split or merge (band: members)",
+           "start", 13, "#222222", "bold");
+    double largest = 1;
+    for (const LineagePath* l : chosen) largest = std::max(largest, static_cast<double>(l->peak()));
+    const BandScale thickness(largest);
+    std::map<std::uint32_t, double> laneOf;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        laneOf[chosen[i]->id] = top + LANE * (static_cast<double>(i) + 0.5);
+    }
+    const double bottom = top + LANE * static_cast<double>(chosen.size());
+    c.snapshotAxis(bottom + 6);
+    drawLinks(c, chosen, laneOf);  // first, so that the bands lie on top
+    for (const LineagePath* l : chosen) drawBand(c, *l, laneOf[l->id], thickness);
+    drawLineageLegend(c, bottom + 40, thickness);
 }
 
 }  // namespace
@@ -366,12 +453,14 @@ std::vector<LineagePath> lineagePaths(const std::vector<std::vector<std::uint32_
                 break;
             case tools::EventKind::Merge:
                 for (const std::uint32_t id : e.before) {
-                    if (id != e.after[0]) paths[id].intoMerge = e.after[0];
+                    if (id != e.after[0]) paths[id].mergesInto.push_back({e.snapshot, e.after[0]});
                 }
                 break;
             case tools::EventKind::Split:
                 for (const std::uint32_t id : e.after) {
-                    if (id != e.before[0]) paths[id].fromSplit = e.before[0];
+                    if (id != e.before[0]) {
+                        paths[id].splitsFrom.push_back({e.snapshot, e.before[0]});
+                    }
                 }
                 break;
             default:
@@ -388,7 +477,7 @@ std::string drawSeries(const SeriesPicture& p, std::size_t shown) {
     Canvas c(snapshots);
     const std::size_t lanes = std::min(shown, p.lineages.size());
     const double lineageTop = 90 + 2 * (PANEL + 100);
-    const double height = lineageTop + LANE * static_cast<double>(lanes) + 70;
+    const double height = lineageTop + LANE * static_cast<double>(lanes) + 95;
     drawCommunities(c, p, 90);
     drawEvents(c, p, 90 + PANEL + 100);
     drawLineages(c, p, lineageTop, shown);
@@ -399,8 +488,9 @@ std::string drawSeries(const SeriesPicture& p, std::size_t shown) {
         << "\" font-family=\"sans-serif\">\n"
         << "<rect x=\"0\" y=\"0\" width=\"" << WIDTH << "\" height=\"" << number(height)
         << "\" fill=\"#ffffff\"/>\n"
-        << "<text x=\"" << LEFT << "\" y=\"30\" font-size=\"16\" font-weight=\"bold\" "
-        << "fill=\"#111111\">" << escaped(p.title) << "</text>\n"
+        << "<text x=\"" << LEFT << "\" y=\"30\" font-size=\"" << TITLE_SIZE
+        << "\" font-weight=\"bold\" fill=\"#111111\">"
+        << escaped(fitted(p.title, WIDTH - LEFT - 10, TITLE_SIZE)) << "</text>\n"
         << c.str() << "</svg>\n";
     return svg.str();
 }

@@ -1,7 +1,9 @@
 // series.svg: one self-contained picture of a tracked run (no script, no external font or
 // image): communities and coverage over the snapshots, the events of each snapshot, and the
-// largest lineages as bands whose thickness follows their size, with births, deaths, merges
-// and splits marked.
+// largest lineages as bands whose thickness follows the logarithm of their size (with a
+// legend of sizes), with births, deaths, merges and splits marked. Everything stays inside
+// the canvas: a title too long for it is cut, and every merge or split is drawn between the
+// two snapshots of its event.
 #pragma once
 
 #include <array>
@@ -13,15 +15,22 @@
 
 namespace telvo::eval {
 
+// A merge or split between two lineages at a snapshot t: drawn from t - 1 to t.
+struct LineageLink {
+    std::uint32_t snapshot = 0;
+    std::uint32_t other = 0;  // the lineage merged into, or split off from
+};
+
 struct LineagePath {
     std::uint32_t id = 0;
-    std::uint32_t first = 0;           // first snapshot
-    std::vector<std::uint32_t> sizes;  // size at snapshots first, first + 1, ...
-    bool born = false;                 // a birth started it
-    bool died = false;                 // a death ended it
-    std::uint32_t fromSplit = 0;       // lineage it split off from, or 0
-    std::uint32_t intoMerge = 0;       // lineage it merged into, or 0
+    std::uint32_t first = 0;              // first snapshot
+    std::vector<std::uint32_t> sizes;     // size at snapshots first, first + 1, ...
+    bool born = false;                    // a birth started it
+    bool died = false;                    // a death ended it
+    std::vector<LineageLink> splitsFrom;  // it split off from other at snapshot
+    std::vector<LineageLink> mergesInto;  // it merged into other at snapshot
     std::uint32_t peak() const;
+    std::uint32_t last() const { return first + static_cast<std::uint32_t>(sizes.size()) - 1; }
 };
 
 struct SeriesPicture {

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,10 +46,11 @@ protected:
         out << text;
     }
 
-    // Runs telvo-eval in the case folder.
-    Outcome run(const std::string& args) {
-        const std::string command = "cd '" + dir.string() + "' && " + TELVO_EVAL_BINARY + " " +
-                                    args + " >stdout.txt 2>stderr.txt </dev/null";
+    // Runs telvo-eval in the case folder, after the shell commands in before.
+    Outcome run(const std::string& args, const std::string& before = "") {
+        const std::string command = "cd '" + dir.string() + "' && (" + before + " exec " +
+                                    TELVO_EVAL_BINARY + " " + args +
+                                    ") >stdout.txt 2>stderr.txt </dev/null";
         const int raw = std::system(command.c_str());
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "stdout.txt"),
                   slurp(dir / "stderr.txt")};
@@ -70,8 +74,28 @@ protected:
         write("run_2_CID_TELVO_70.txt", "1 2 3 5 6 \n\n7 8 9 \n");
     }
 
+    // Every file below folder (relative name -> content).
+    std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
+            }
+        }
+        return files;
+    }
+
     fs::path dir;
 };
+
+// score-series of writeRun's run against covers of the same communities: the node set is
+// every node with a link, 8 in each snapshot.
+const char* const RUN_SCORED_AGAINST_ITSELF =
+    "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega\tf1_found"
+    "\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines\n"
+    "0\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t0\n"
+    "1\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n"
+    "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n";
 
 TEST_F(EvalRun, ScorePrintsEveryMeasureAndTheCoverage) {
     // Worked out in the measures' tests ("misses"): found a b c; truth a b c and d e f.
@@ -133,10 +157,19 @@ TEST_F(EvalRun, TrackWritesEventsSummaryStableIdCoversAndPicture) {
     const Outcome o = run("track run_0.txt 2 0.7 --ids run.ids --log=log.txt --out out");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
+    // Mean density at 2: 1 2 3 5 6 holds 5 links of 10 pairs, 7 8 9 all 3 of 3.
     EXPECT_EQ(o.out,
+              "snapshot  nodes  edges  nonempty_communities  empty_ids  mean_size  mean_density"
+              "  telvo_num_com  telvo_avg_density\n"
+              "0         8      7      2                     0          3          1           "
+              "  2\n"
+              "1         8      7      2                     1          3          1           "
+              "  3              0.666667\n"
+              "2         8      8      2                     1          4          0.75        "
+              "  3              0.6\n"
               "snapshots = 3\nlineages = 3\nbirth events = 1\ndeath events = 1\n"
               "continuation events = 2\ngrowth events = 1\ncontraction events = 0\n"
-              "merge events = 0\nsplit events = 0\noutput = out\n");
+              "merge events = 0\nsplit events = 0\nstale files removed = 0\noutput = out\n");
     EXPECT_EQ(slurp(dir / "out" / "events.tsv"),
               "snapshot\tevent\tbefore\tafter\tsize_before\tsize_after\tjaccard\n"
               "1\tbirth\t\t3\t\t3\t0\n"
@@ -145,12 +178,12 @@ TEST_F(EvalRun, TrackWritesEventsSummaryStableIdCoversAndPicture) {
               "2\tcontinuation\t3\t3\t3\t3\t1\n"
               "2\tgrowth\t1\t1\t3\t5\t0.6\n");
     EXPECT_EQ(slurp(dir / "out" / "summary.tsv"),
-              "snapshot\tnodes\tedges\tcommunities\tempty_ids\tcoverage\tmean_size\tlargest"
-              "\tmean_memberships\tbirths\tdeaths\tcontinuations\tgrowths\tcontractions\tmerges"
-              "\tsplits\tdelta\tavg_density\n"
-              "0\t8\t7\t2\t0\t0.75\t3\t3\t1\t0\t0\t0\t0\t0\t0\t0\t\t\n"
-              "1\t8\t7\t2\t1\t0.75\t3\t3\t1\t1\t1\t1\t0\t0\t0\t0\t2\t0.666667\n"
-              "2\t8\t8\t2\t1\t1\t4\t5\t1\t0\t0\t1\t1\t0\t0\t0\t1.8\t0.6\n");
+              "snapshot\tnodes\tedges\tnonempty_communities\tempty_ids\tcoverage\tmean_size"
+              "\tlargest\tmean_memberships\tmean_density\tbirths\tdeaths\tcontinuations"
+              "\tgrowths\tcontractions\tmerges\tsplits\tdelta\ttelvo_num_com\ttelvo_avg_density\n"
+              "0\t8\t7\t2\t0\t0.75\t3\t3\t1\t1\t0\t0\t0\t0\t0\t0\t0\t\t2\t\n"
+              "1\t8\t7\t2\t1\t0.75\t3\t3\t1\t1\t1\t1\t1\t0\t0\t0\t0\t2\t3\t0.666667\n"
+              "2\t8\t8\t2\t1\t1\t4\t5\t1\t0.75\t0\t0\t1\t1\t0\t0\t0\t1.8\t3\t0.6\n");
     EXPECT_EQ(slurp(dir / "out" / "communities" / "0.txt"), "1\tann bo cy\n2\tdi ed fay\n");
     EXPECT_EQ(slurp(dir / "out" / "communities" / "1.txt"), "1\tann bo cy\n3\tgus hal ivy\n");
     EXPECT_EQ(slurp(dir / "out" / "communities" / "2.txt"),
@@ -175,6 +208,47 @@ TEST_F(EvalRun, TrackByPrefixWithTheDefaultFolderAndAWarningForAnotherRunsLog) {
               "run_0_CID_TELVO_70.txt has 2 lines (is it the log of this run?)\n");
 }
 
+TEST_F(EvalRun, TrackOnAFullDiskLeavesTheEarlierRunsFilesWhole) {
+    writeRun();
+    ASSERT_EQ(run("track run_0.txt 2 0.7 --out out").status, 0);
+    const auto before = filesBelow(dir / "out");
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_GT(before.at("series.svg").size(), 4096u);
+    // Another cover at snapshot 2, so that every table would change; the picture does not fit
+    // under a file size limit of 4 KiB at most (ulimit -f counts blocks of 512 or 1024 bytes).
+    write("run_2_CID_TELVO_70.txt", "1 2 3 \n\n5 6 7 8 9 \n");
+    const Outcome o = run("track run_0.txt 2 0.7 --out out", "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "telvo-eval track: cannot write out/series.svg: File too large\n");
+    EXPECT_EQ(filesBelow(dir / "out"), before);
+    // Without the limit the new run replaces every file.
+    ASSERT_EQ(run("track run_0.txt 2 0.7 --out out").status, 0);
+    const auto after = filesBelow(dir / "out");
+    EXPECT_EQ(after.size(), 6u);
+    EXPECT_NE(after.at("summary.tsv"), before.at("summary.tsv"));
+    EXPECT_EQ(after.at("communities/2.txt"), "1\t1 2 3\n3\t5 6 7 8 9\n");
+}
+
+TEST_F(EvalRun, TrackRemovesTheCommunitiesOfAnEarlierLongerRunAndNothingElse) {
+    writeRun();
+    fs::create_directories(dir / "out" / "communities" / "7.txt");  // a folder: not ours
+    for (const char* name : {"3.txt", "12.txt", "03.txt", "notes.txt", "2.txt.bak", "x4.txt"}) {
+        write(std::string("out/communities/") + name, "old\n");
+    }
+    const Outcome o = run("track run_0.txt 2 0.7 --out out");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nstale files removed = 2\n"), std::string::npos) << o.out;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "out" / "communities")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"0.txt", "03.txt", "1.txt", "2.txt", "2.txt.bak",
+                                              "7.txt", "notes.txt", "x4.txt"}));
+    EXPECT_EQ(filesBelow(dir / "out").size(), 3u + 3 + 4);  // tables, picture; ours; others
+}
+
 TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
     writeRun();
     write("T_0.cover", "1 2 3\n4 5 6\n");
@@ -182,13 +256,259 @@ TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
     write("T_2.cover", "1 2 3 5 6\n7 8 9\n");
     const Outcome o = run("score-series run_0.txt 2 0.7 T");
     ASSERT_EQ(o.status, 0) << o.err;
-    // The node set is every node with a link: 8 in each snapshot.
-    EXPECT_EQ(o.out,
-              "snapshot\tnodes\tfound_communities\ttruth_communities\tnmi_max\tnmi_lfk\tomega"
-              "\tf1_found\tf1_truth\tf1\ttruth_nodes_in_no_found\tfound_empty_lines\n"
-              "0\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t0\n"
-              "1\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n"
-              "2\t8\t2\t2\t1\t1\t1\t1\t1\t1\t0\t1\n");
+    EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
+}
+
+// ---- every cover file a tool writes, read as its writer meant it ------------------------
+
+// The same two communities a b c and d e f in each form the tools write; each must score
+// exactly like the plain cover against the truth.
+TEST_F(EvalRun, EveryToolsCoverFileScoresAsThePlainCover) {
+    write("truth.txt", "a b c\nd e g\n");
+    write("plain.txt", "a b c\nd e f\n");
+    // telvo-prep back: telvo's line number, a tab, the labels (empty lines left out).
+    write("run_0_CID_TELVO_70.labels.txt", "1\ta b c\n3\td e f\n");
+    // track: the stable id, a tab, the members.
+    fs::create_directories(dir / "tr" / "communities");
+    write("tr/communities/2.txt", "4\ta b c\n9\td e f\n");
+    // The classic benchmark's community.dat: a node, a tab, its communities.
+    fs::create_directories(dir / "lfr");
+    write("lfr/community.dat", "a\t1\nb\t1\nc\t1\nd\t2\ne\t2\nf\t2\n");
+    const Outcome plain = run("score plain.txt truth.txt");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char* found :
+         {"run_0_CID_TELVO_70.labels.txt", "tr/communities/2.txt", "lfr/community.dat"}) {
+        const Outcome o = run(std::string("score ") + found + " truth.txt");
+        EXPECT_EQ(o.status, 0) << found << ": " << o.err;
+        EXPECT_EQ(o.err, "") << found;
+        EXPECT_EQ(o.out, plain.out) << found;
+        // And as the truth.
+        const Outcome t = run(std::string("score truth.txt ") + found);
+        const Outcome tp = run("score truth.txt plain.txt");
+        EXPECT_EQ(t.out, tp.out) << found;
+    }
+}
+
+TEST_F(EvalRun, NumberedFormsNeedTheirWholeShape) {
+    // Tab-separated members (SNAP's community files) and a numbered line among plain ones
+    // stay plain covers: every member counts.
+    write("snap.txt", "1\t2\t3\n4\t5\t6\n");
+    write("mixed.txt", "1\tx y\nz w\n");
+    write("falling.txt", "5\tx y\n2\tz w\n");
+    for (const auto& [name, nodes] :
+         {std::pair{"snap.txt", "6"}, std::pair{"mixed.txt", "5"}, std::pair{"falling.txt", "6"}}) {
+        const Outcome o = run(std::string("score ") + name + " " + name);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(std::string("found nodes = ") + nodes + "\n"), std::string::npos)
+            << name << o.out;
+    }
+}
+
+TEST_F(EvalRun, ANodeWithoutCommunitiesInCommunityDatStaysInTheNodeSet) {
+    fs::create_directories(dir / "lfr");
+    write("lfr/community.dat", "1\t1\n2\t1 2\n3\t2\n4\t\n");
+    const Outcome o = run("score lfr/community.dat lfr/community.dat");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nnodes = 4\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("found communities = 2\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("found nodes = 3\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("nodes in no found community = 1\n"), std::string::npos) << o.out;
+}
+
+TEST_F(EvalRun, IdsMapTurnsTelvoIdsIntoTheTruthsLabels) {
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n\n4 5 6 \n");
+    write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n");
+    write("truth.txt", "ann bo cy\ndi ed fay\n");
+    const Outcome o = run("score run_0_CID_TELVO_70.txt truth.txt --ids run.ids");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("NMI max = 1\nNMI LFK = 1\nOmega = 1\n", 0), 0u) << o.out;
+    write("other.ids", "1\tann\n2\tbo\n3\tcy\n");
+    const Outcome missing = run("score run_0_CID_TELVO_70.txt truth.txt --ids other.ids");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "telvo-eval score: run_0_CID_TELVO_70.txt:3: telvo id 4 has no label in "
+              "other.ids\n");
+}
+
+TEST_F(EvalRun, CoversThatShareFewNodesGetAWarningNamingTheLikelyCause) {
+    write("ids.txt", "1 2 3 \n4 5 6 \n");
+    write("labels.txt", "ann bo cy\ndi ed fay\n");
+    write("zero.txt", "0 1 2\n3 4 5\n");
+    write("other.txt", "1 2 30\n40 50 60\n");
+    struct Case {
+        const char* args;
+        const char* warning;
+    };
+    for (const Case& c :
+         {Case{"ids.txt labels.txt",
+               "telvo-eval: warning: ids.txt and labels.txt share 0 of their 6 and 6 nodes: "
+               "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
+               "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
+          Case{"labels.txt ids.txt",
+               "telvo-eval: warning: labels.txt and ids.txt share 0 of their 6 and 6 nodes: "
+               "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
+               "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
+          Case{"ids.txt zero.txt",
+               "telvo-eval: warning: zero.txt holds node 0 and ids.txt does not: "
+               "shifted by one they would share 6 of their 6 and 6 nodes, not 5 (0-based ids "
+               "against telvo's, which start at 1? telvo-prep static numbers 0-based labels "
+               "from 1: give --ids PREFIX.ids)\n"},
+          Case{"ids.txt other.txt",
+               "telvo-eval: warning: ids.txt and other.txt share 2 of their 6 and 6 nodes: "
+               "covers of different graphs?\n"}}) {
+        const Outcome o = run(std::string("score ") + c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, c.warning) << c.args;
+    }
+    // Half the smaller cover's nodes in common is enough.
+    write("half.txt", "1 2 3 x y z\n");
+    EXPECT_EQ(run("score ids.txt half.txt").err, "");
+}
+
+TEST_F(EvalRun, NodesFromAnEdgeListSkipItsCommentsHeaderAndWeights) {
+    write("found.txt", "1 2 3\n");
+    write("truth.txt", "1 2 3\n");
+    write("edges.csv", "# exported\nsource,target,weight\n1,7,0.5\n7,8,2\n");
+    const Outcome o = run("score found.txt truth.txt --nodes edges.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nnodes = 5\n"), std::string::npos) << o.out;
+    // A list of labels serves as well, a single line of them included.
+    write("nodes.txt", "1\n9\n# a comment\n10\n");
+    write("line.txt", "1 9 10\n");
+    for (const char* list : {"nodes.txt", "line.txt"}) {
+        const Outcome l = run(std::string("score found.txt truth.txt --nodes ") + list);
+        EXPECT_NE(l.out.find("\nnodes = 5\n"), std::string::npos) << list << l.out;
+    }
+}
+
+TEST_F(EvalRun, ACoverThatIsNoTextIsRefused) {
+    write("truth.txt", "1 2 3\n");
+    write("garbage.bin", std::string("1 2 3\n4 5\x01\x9c\xff 6\n", 14));
+    write("nul.txt", std::string("1 2\0 3\n", 7));
+    const Outcome o = run("score garbage.bin truth.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "telvo-eval score: garbage.bin:2: not a text file (byte 0x01)\n");
+    const Outcome nul = run("score truth.txt nul.txt");
+    EXPECT_EQ(nul.status, 1);
+    EXPECT_EQ(nul.err, "telvo-eval score: nul.txt:1: not a text file (byte 0x00)\n");
+    const Outcome nodes = run("score truth.txt truth.txt --nodes nul.txt");
+    EXPECT_EQ(nodes.status, 1);
+    EXPECT_EQ(nodes.err, "telvo-eval score: nul.txt:1: not a text file (byte 0x00)\n");
+}
+
+TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
+    writeRun();
+    write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n7\tgus\n8\thal\n9\tivy\n");
+    write("T_0.cover", "ann bo cy\ndi ed fay\n");
+    write("T_1.cover", "ann bo cy\ngus hal ivy\n");
+    write("T_2.cover", "ann bo cy ed fay\ngus hal ivy\n");
+    const Outcome o = run("score-series run_0.txt 2 0.7 T --ids run.ids");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
+    // Without the map: telvo's ids against labels, told once.
+    const Outcome bare = run("score-series run_0.txt 2 0.7 T");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err,
+              "telvo-eval: warning: snapshot 0: run_0_CID_TELVO_70.txt and T_0.cover share 0 of "
+              "their 6 and 6 nodes: run_0_CID_TELVO_70.txt holds numbers and T_0.cover labels "
+              "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
+}
+
+// ---- sweep ---------------------------------------------------------------------------------
+
+// Two cliques of five, 1..5 and 4..8, sharing the link 4-5: m = 19; degrees 4, but 7 for 4
+// and 5. Seeded apart, they score 2/5 + 1/10 = 0.5 as a pair, so thresholds up to 0.5 merge
+// them into one community of all 8 nodes, and thresholds above keep the two.
+//   all 8:  conductance 1 (no other side), EQ 38 - 38^2/38 = 0.
+//   the two: 4 and 5 in both (O = 2); each clique has 4 links of weight 1, 6 of weight 1/2 and
+//            4-5 of 1/4 (12.5 ordered), degrees over O 4 + 4 + 4 + 7/2 + 7/2 = 19:
+//            12.5 - 19^2/38 = 3 each, EQ 6/38 = 0.157895; conductance: 6 of 26 link ends
+//            leave, against 12 on the other side: 0.5; overlap 10/8.
+// Against the truth of the two cliques at 0.3: F1 2*5/(8+5) = 0.769231 both ways; Omega 0
+// (every pair shares the one found community, 18 of the 28 share a truth community: Obs =
+// Exp = 18/28); NMI max 0 (the found community carries no information) and LFK 1 - (0 + 1)/2
+// (a community of every node explains nothing of a clique).
+const char* const TWO_CLIQUES =
+    "1 2\n1 3\n1 4\n1 5\n2 3\n2 4\n2 5\n3 4\n3 5\n4 5\n4 6\n4 7\n4 8\n5 6\n5 7\n5 8\n6 7\n6 8\n"
+    "7 8\n";
+const char* const TWO_CLIQUES_SWEEP =
+    "threshold\tcommunities\tcoverage\tsize_min\tsize_q1\tsize_median\tsize_q3\tsize_max\toverlap"
+    "\tconductance\tmodularity\tnmi_max\tnmi_lfk\tomega\tf1\n"
+    "0.3\t1\t1\t8\t8\t8\t8\t8\t1\t1\t0\t0\t0.5\t0\t0.769231\n"
+    "0.7\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
+    "1.1\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
+    "1.5\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
+    "favoured\t\t0.3\t\t\t\t\t\t\t0.7\t0.7\t0.7\t0.7\t0.7\t0.7\n";
+
+TEST_F(EvalRun, SweepTabulatesEveryThresholdAndNamesTheOneEachColumnFavours) {
+    write("g_0.txt", TWO_CLIQUES);
+    write("truth.cover", "1 2 3 4 5\n4 5 6 7 8\n");
+    fs::create_directories(dir / "tmp");
+    const Outcome o = run("sweep g 0.3,0.7:1.5:0.4 --truth truth.cover", "export TMPDIR=tmp;");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, TWO_CLIQUES_SWEEP);
+    // Nothing is written beside the base file, and the sweep's own folder is gone.
+    EXPECT_EQ(filesBelow(dir).size(), 2u);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    // The truth in labels, with telvo-prep's map.
+    write("g.ids", "1\ta\n2\tb\n3\tc\n4\td\n5\te\n6\tf\n7\tg\n8\th\n");
+    write("labels.cover", "a b c d e\nd e f g h\n");
+    const Outcome labelled = run("sweep g_0.txt 0.3,0.7:1.5:0.4 --truth labels.cover --ids g.ids");
+    ASSERT_EQ(labelled.status, 0) << labelled.err;
+    EXPECT_EQ(labelled.out, TWO_CLIQUES_SWEEP);
+    // Without the map, once: telvo's ids against labels.
+    const Outcome bare = run("sweep g_0.txt 0.3,0.7 --truth labels.cover");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err,
+              "telvo-eval: warning: telvo's communities at 0.3 and labels.cover share 0 of their "
+              "8 and 8 nodes: telvo's communities at 0.3 holds numbers and labels.cover labels "
+              "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
+}
+
+TEST_F(EvalRun, SweepByDefaultRunsFromATenthToOneAndAHalf) {
+    write("g_0.txt", TWO_CLIQUES);
+    const Outcome o = run("sweep g_0.txt");
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string line;
+    std::vector<std::string> first;
+    while (std::getline(lines, line)) first.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(first, (std::vector<std::string>{"threshold", "0.1", "0.2", "0.3", "0.4", "0.5",
+                                               "0.6", "0.7", "0.8", "0.9", "1", "1.1", "1.2", "1.3",
+                                               "1.4", "1.5", "favoured"}));
+    // 0.5 reaches the pair's score, 0.6 does not.
+    EXPECT_NE(o.out.find("\n0.5\t1\t"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n0.6\t2\t"), std::string::npos) << o.out;
+}
+
+TEST_F(EvalRun, SweepPassesTelvosWarningsOnceNamingTheUsersFile) {
+    write("z_0.txt", std::string(TWO_CLIQUES) + "0 1\n");
+    const Outcome o = run("sweep z_0.txt 0.3,0.7");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err,
+              "Warning: z_0.txt: 1 pairs name node 0 and were skipped (node ids start at 1; "
+              "`telvo-prep static` renumbers 0-based ids)\n");
+}
+
+TEST_F(EvalRun, SweepTakesTelvoFromTelvoBinDirAndReportsItsFailure) {
+    write("g_0.txt", TWO_CLIQUES);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "tmp");
+    write("bin/telvo",
+          "#!/bin/sh\necho 'Reading base file: '$1'Error: n_interG >= MAX_DATA_LIST-2 in "
+          "findIntersectionLinearG()'\nexit 1\n");
+    fs::permissions(dir / "bin" / "telvo", fs::perms::owner_all);
+    const Outcome o = run("sweep g_0.txt 0.3", "export TELVO_BIN_DIR=bin TMPDIR=tmp;");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "telvo-eval sweep: telvo failed at threshold 0.3: Error: n_interG >= "
+              "MAX_DATA_LIST-2 in findIntersectionLinearG()\n");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 struct BadCall {
@@ -206,12 +526,26 @@ const BadCall BAD_CALLS[] = {
     {"track p 0 0.7", 2, "telvo-eval track: K must be a number of change files"},
     {"track p 12x 0.7", 2, "telvo-eval track: K must be a number of change files"},
     {"track p 3 100", 2, "telvo-eval track: THRESHOLD must be a number above -1"},
+    {"track p 3 1e-400", 2, "telvo-eval track: THRESHOLD must be a number above -1"},
     {"track p 3 0.7 --jaccard 1.5", 2, "telvo-eval track: option --jaccard takes a number"},
     {"track p 3 0.7 --jaccard 0", 2, "telvo-eval track: option --jaccard must be above 0"},
     {"events a", 2, "telvo-eval events: expected 2 arguments, got 1"},
     {"score no-such-file other", 1, "telvo-eval score: cannot open no-such-file: "},
     {"track nothing 2 0.7", 1, "telvo-eval track: cannot open nothing_0.txt: "},
     {"events x.tsv y.tsv", 1, "telvo-eval events: cannot open x.tsv: "},
+    {"sweep", 2, "telvo-eval sweep: expected BASE and optionally THRESHOLDS, got 0"},
+    {"sweep g 0.3,abc", 2, "telvo-eval sweep: 'abc' is no threshold telvo takes"},
+    {"sweep g 0.3,", 2, "telvo-eval sweep: '' is no threshold telvo takes"},
+    {"sweep g 100", 2, "telvo-eval sweep: '100' is no threshold telvo takes"},
+    {"sweep g 0.5:0.1:0.1", 2, "telvo-eval sweep: the range '0.5:0.1:0.1' holds no threshold"},
+    {"sweep g 0:1:0", 2, "telvo-eval sweep: '0:1:0' is no range FROM:TO:STEP"},
+    {"sweep g 0:1", 2, "telvo-eval sweep: '0:1' is no range FROM:TO:STEP"},
+    {"sweep g 0:99:0.01", 2, "telvo-eval sweep: more than 1000 thresholds"},
+    // Written with 12 digits, the range's one value would be 100.
+    {"sweep g 99.9999999999999:99.9999999999999:1", 2,
+     "telvo-eval sweep: the range '99.9999999999999:99.9999999999999:1' reaches 100"},
+    {"sweep g --ids m.ids", 2, "telvo-eval sweep: options --ids and --singletons need --truth"},
+    {"sweep nothing", 1, "telvo-eval sweep: cannot open nothing_0.txt: "},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -234,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(BadArguments, RefusedCall, ::testing::ValuesIn(BAD_CALL
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(EvalRun, HelpOnEveryVerb) {
-    for (const char* verb : {"score", "score-series", "track", "events"}) {
+    for (const char* verb : {"score", "score-series", "track", "sweep", "events"}) {
         const Outcome o = run(std::string(verb) + " --help");
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind(std::string("Usage: telvo-eval ") + verb + " ", 0), 0u) << o.out;

@@ -257,6 +257,60 @@ TEST(Readers, CoverSkipsAndCountsEmptyLinesAndSplitsAtAnyWhiteSpace) {
     EXPECT_THROW(tools::readCover(freshFolder("a-folder").string()), tools::InputError);
 }
 
+TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
+    using tools::CoverForm;
+    struct Case {
+        const char* text;
+        const char* path;
+        CoverForm form;
+    };
+    const Case cases[] = {
+        {"1 2 3 \n\n4 5 6 \n", "r_0_CID_TELVO_70.txt", CoverForm::Lines},  // telvo's
+        {"1\ta b\n3\tc\n", "x.txt", CoverForm::Numbered},
+        {"1\ta b\r\n3\tc\r\n\n", "x.txt", CoverForm::Numbered},  // CRLF, a last blank line
+        // One member per community: the shape is that of a cover with tab-separated pairs,
+        // so only the writers' names make it numbered.
+        {"1\ta\n3\tc\n", "x.txt", CoverForm::Lines},
+        {"1\ta\n3\tc\n", "r_0_CID_TELVO_70.labels.txt", CoverForm::Numbered},
+        {"1\ta\n3\tc\n", "out/communities/4.txt", CoverForm::Numbered},
+        {"3\ta b\n1\tc d\n", "x.txt", CoverForm::Lines},   // numbers fall
+        {"1\ta b\n1\tc d\n", "x.txt", CoverForm::Lines},   // a number twice
+        {"1\ta\tb\n2\tc d\n", "x.txt", CoverForm::Lines},  // two tabs
+        {"1\ta b\nc d\n", "x.txt", CoverForm::Lines},      // a plain line
+        {"-1\ta b\n2\tc d\n", "x.txt", CoverForm::Lines},  // no decimal number
+        {"a\t1\nb\t1 2\nc\t\n", "lfr/community.dat", CoverForm::ByNode},
+        {"a\tx\n", "community.dat", CoverForm::Lines},  // no community numbers
+        {"", "x.txt", CoverForm::Lines},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tools::detectForm(c.text, c.path), c.form) << c.text << " in " << c.path;
+    }
+    const tools::Cover numbered = tools::parseCover("2\ta b\n5\t\n9\tc  d\n", "x.txt");
+    EXPECT_EQ(numbered.communities,
+              (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(numbered.lines, (std::vector<std::uint64_t>{2, 9}));
+    EXPECT_EQ(numbered.emptyLines, 1u);
+    const tools::Cover byNode = tools::parseCover("a\t2\nb\t2 1\nc\t\nd\t1\n", "community.dat");
+    EXPECT_EQ(byNode.communities, (std::vector<std::vector<std::string>>{{"b", "d"}, {"a", "b"}}));
+    EXPECT_EQ(byNode.lines, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(byNode.uncovered, (std::vector<std::string>{"c"}));
+}
+
+TEST(Readers, TextHoldsNoControlCharactersButWhiteSpace) {
+    EXPECT_NO_THROW(tools::requireText("a\tb\r\n\v\f \xc3\xa9 \xe9\n", "t"));
+    for (const auto& [text, message] :
+         {std::pair{std::string("a\nb\0", 4), "t:2: not a text file (byte 0x00)"},
+          std::pair{std::string("\x1b[0m"), "t:1: not a text file (byte 0x1b)"},
+          std::pair{std::string("x\n\n\x7f"), "t:3: not a text file (byte 0x7f)"}}) {
+        try {
+            tools::requireText(text, "t");
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const tools::InputError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+}
+
 TEST(Readers, IdsMapTakesItsFormatAndNothingElse) {
     const tools::IdsMap map = tools::parseIdsMap("1\talice\n2\tbob\n7\tcarol\n", "m.ids");
     EXPECT_EQ(map.size(), 3u);

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Runs telvo on the bundled sample, tracks the run with telvo-eval and renders series.svg
 with rsvg-convert; the picture must be self-contained, not blank, show all three panels, and
-equal the committed picture that the README shows. Exits 77 (skipped) without rsvg-convert."""
+equal the committed picture that the README shows. The sample's picture and that of a hostile
+run (a lineage that merges away and carries on, one that lives one snapshot, sizes from 5 to
+6,000, a title far too long) are rendered once more on a transparent margin around the
+canvas, which must stay empty: nothing is drawn off the canvas. Exits 77 (skipped) without
+rsvg-convert."""
 
 import argparse
 import glob
+import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -62,6 +68,64 @@ def decode_png(data):
         rows.append(bytes(line))
         previous = line
     return width, height, channels, rows
+
+
+MARGIN = 200
+# The margin check renders at half size: four times fewer pixels to decode, while a stroke
+# of one pixel still leaves some ink.
+ZOOM = 0.5
+
+
+def ink_outside_the_canvas(rsvg, svg_path, work):
+    """Renders the picture with a transparent margin around its canvas and returns the
+    pixels drawn in that margin, as (x, y) relative to the canvas."""
+    with open(svg_path, encoding="utf-8") as f:
+        svg = f.read()
+    canvas = re.compile(r'width="([\d.]+)" height="([\d.]+)" viewBox="0 0 [\d.]+ [\d.]+"')
+    match = canvas.search(svg)
+    assert match, "no canvas size in the picture"
+    width, height = float(match.group(1)), float(match.group(2))
+    padded = canvas.sub(f'width="{width + 2 * MARGIN}" height="{height + 2 * MARGIN}" '
+                        f'viewBox="{-MARGIN} {-MARGIN} {width + 2 * MARGIN} {height + 2 * MARGIN}"',
+                        svg, count=1)
+    padded_path = os.path.join(work, "padded.svg")
+    with open(padded_path, "w", encoding="utf-8") as f:
+        f.write(padded)
+    png_path = os.path.join(work, "padded.png")
+    run([rsvg, f"--zoom={ZOOM}", "-o", png_path, padded_path], work)
+    with open(png_path, "rb") as f:
+        png_width, _, channels, rows = decode_png(f.read())
+    assert channels == 4, "the margin must stay transparent"
+    # The pixels the canvas touches, one more where its edge falls inside a pixel.
+    margin, right, bottom = MARGIN * ZOOM, (MARGIN + width) * ZOOM, (MARGIN + height) * ZOOM
+    inked = []
+    for y, row in enumerate(rows):
+        for x in range(png_width):
+            inside = margin <= x < math.ceil(right) and margin <= y < math.ceil(bottom)
+            if not inside and row[x * 4 + 3] != 0:
+                inked.append((x / ZOOM - MARGIN, y / ZOOM - MARGIN))
+    return inked
+
+
+def write_hostile_run(folder):
+    """Four snapshots whose community files hold: a lineage of 6,000 members throughout;
+    two of ten members that merge at snapshot 2, one of them carrying on in another
+    community to the last snapshot; one that lives at snapshot 1 only."""
+    def members(a, b):
+        return list(range(a, b + 1))
+    big, two, three, once = (members(1, 6000), members(7001, 7010), members(8001, 8010),
+                             members(9001, 9005))
+    merged = two + members(8001, 8008)
+    rest = members(8005, 8010) + members(8020, 8023)
+    snapshots = [[big, two, three], [big, two, three, once], [big, merged, rest],
+                 [big, merged, rest]]
+    with open(os.path.join(folder, "h_0.txt"), "w") as f:
+        f.write("1 2\n2 3\n1 3\n")
+    for t, cover in enumerate(snapshots):
+        if t > 0:
+            open(os.path.join(folder, f"h_{t}.txt"), "w").close()
+        with open(os.path.join(folder, f"h_{t}_CID_TELVO_70.txt"), "w") as f:
+            f.write("".join(" ".join(map(str, c)) + " \n" for c in cover))
 
 
 def run(command, cwd, stdout=None):
@@ -121,6 +185,14 @@ def main():
             share = count / third
             assert 0.01 < share < 0.9, f"third {i + 1} of the picture is {share:.1%} inked"
         assert len(colours) >= 12, f"only {len(colours)} colours"
+
+        # Nothing off the canvas, on the sample and on the hostile run.
+        write_hostile_run(work)
+        run([args.eval, "track", "h", "3", "0.7", "--out", "hostile", "--title",
+             "telvo " + "/a/very/long/folder" * 12 + "/h_0.txt 3 0.7"], work)
+        for picture in (svg_path, os.path.join(work, "hostile", "series.svg")):
+            off = ink_outside_the_canvas(rsvg, picture, work)
+            assert not off, f"{picture}: {len(off)} pixels drawn off the canvas, e.g. {off[:5]}"
 
         # The README's example: planted events against the tracked ones, and the scores.
         table = run([args.eval, "events", "track/events.tsv", "sample_events.tsv"], work).stdout

@@ -634,6 +634,9 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
         {"back g 1 0.7abc", 2,
          "telvo-prep back: THRESHOLD must be a number above -1 and below 100, as telvo takes "
          "it, not '0.7abc'"},
+        {"back g 1 1e-400", 2,
+         "telvo-prep back: THRESHOLD must be a number above -1 and below 100, as telvo takes "
+         "it, not '1e-400'"},
         {"back twice 1 0.7", 1, "telvo-prep: twice.ids:2: label 'a' already belongs to telvo id 1"},
         {"convert c.txt", 2, "telvo-prep: unknown verb 'convert'"},
         {"temporal c.txt t --snapshots 2 --snapshots=3", 2,

@@ -1,0 +1,45 @@
+// telvo-eval sweep: telvo's static stage on one base file at a range of thresholds, and a
+// table of what each threshold gives: the cover's measures on the graph (quality.h) and,
+// with a truth, the scores against it, with the threshold each column favours.
+//
+// telvo runs as its own binary, found as telvo_process.h says, in a temporary folder of the
+// sweep's own that is removed at the end: there the base file is a link to the user's file
+// and the one change file telvo needs (it takes 1 to 9999) is empty; the community file of
+// snapshot 0 is the static stage's result. The user's folder is never written.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace telvo::eval {
+
+struct Threshold {
+    std::string text;  // as telvo is given it
+    double value = 0;
+};
+
+// The default range, 0.1 to 1.5 in steps of 0.1.
+constexpr const char* DEFAULT_THRESHOLDS = "0.1:1.5:0.1";
+constexpr std::size_t MAX_THRESHOLDS = 1000;
+
+// THRESHOLDS: items separated by commas, each a threshold as telvo takes it or a range
+// FROM:TO:STEP (FROM, FROM + STEP, ... up to TO, which is included when a step lands on it
+// to within a millionth of a step; STEP above 0, FROM not above TO), the values written with
+// up to 12 significant digits. False with a reason for anything else, or for more than
+// MAX_THRESHOLDS values.
+bool parseThresholds(const std::string& text, std::vector<Threshold>& out, std::string& why);
+
+struct SweepOptions {
+    std::string base;  // telvo's base file, or its prefix
+    std::vector<Threshold> thresholds;
+    std::string truthPath;  // a cover to score against, or empty
+    std::string idsPath;    // telvo-prep's map: the truth is in labels; or empty
+    bool singletons = false;
+};
+
+// Prints the table to out; telvo's warnings about the base file and the notes of the sweep
+// go to err, each once.
+void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace telvo::eval

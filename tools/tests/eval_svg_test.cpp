@@ -1,0 +1,254 @@
+// series.svg's geometry: every element inside the canvas, merges and splits drawn between the
+// two snapshots of their event, event bars on their ticks, one-snapshot lineages with their
+// marks apart, bands on a log scale, long titles cut. The rendered picture is checked too
+// (render_test.py); these cases read the drawing's own coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "svg.h"
+#include "track.h"
+
+namespace telvo::eval {
+namespace {
+
+struct Element {
+    std::string tag;
+    std::map<std::string, std::string> attributes;
+    std::string text;  // of a <text> element
+    double number(const std::string& name) const { return std::stod(attributes.at(name)); }
+};
+
+std::vector<Element> elementsOf(const std::string& svg) {
+    std::vector<Element> out;
+    const std::regex element(R"re(<(\w+)([^>]*?)/?>(?:([^<]*)</\w+>)?)re");
+    const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        Element e;
+        e.tag = (*it)[1];
+        const std::string attrs = (*it)[2];
+        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute);
+             a != std::sregex_iterator(); ++a) {
+            e.attributes[(*a)[1]] = (*a)[2];
+        }
+        e.text = (*it)[3];
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<double> numbersIn(const std::string& text) {
+    std::vector<double> out;
+    const std::regex number(R"(-?\d+(\.\d+)?)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        out.push_back(std::stod(it->str()));
+    }
+    return out;
+}
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// The extent of an element; a text's width estimated generously: one font size for m and w
+// and for every character beyond ASCII, 0.7 of it for the others, 0.75 in bold.
+Box extentOf(const Element& e) {
+    if (e.tag == "text") {
+        const double size = e.number("font-size");
+        const bool bold =
+            e.attributes.count("font-weight") && e.attributes.at("font-weight") == "bold";
+        double width = 0;
+        for (const char c : e.text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte & 0xC0) == 0x80) continue;
+            const bool wide = c == 'm' || c == 'w' || c == 'M' || c == 'W' || byte >= 0x80;
+            width += size * (wide ? 1.0 : bold ? 0.75 : 0.7);
+        }
+        const double x = e.number("x");
+        const std::string anchor =
+            e.attributes.count("text-anchor") ? e.attributes.at("text-anchor") : "start";
+        const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
+        return {left, e.number("y") - size, left + width, e.number("y") + size * 0.3};
+    }
+    if (e.tag == "rect") {
+        return {e.number("x"), e.number("y"), e.number("x") + e.number("width"),
+                e.number("y") + e.number("height")};
+    }
+    if (e.tag == "circle") {
+        const double r = e.number("r");
+        return {e.number("cx") - r, e.number("cy") - r, e.number("cx") + r, e.number("cy") + r};
+    }
+    if (e.tag == "line") {
+        return {std::min(e.number("x1"), e.number("x2")), std::min(e.number("y1"), e.number("y2")),
+                std::max(e.number("x1"), e.number("x2")), std::max(e.number("y1"), e.number("y2"))};
+    }
+    const std::vector<double> xy =
+        numbersIn(e.attributes.count("points") ? e.attributes.at("points") : e.attributes.at("d"));
+    Box b{1e9, 1e9, -1e9, -1e9};
+    for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
+        b = {std::min(b.left, xy[i]), std::min(b.top, xy[i + 1]), std::max(b.right, xy[i]),
+             std::max(b.bottom, xy[i + 1])};
+    }
+    return b;
+}
+
+void expectInsideTheCanvas(const std::string& svg) {
+    const std::vector<Element> elements = elementsOf(svg);
+    const Element& root = elements.front();
+    ASSERT_EQ(root.tag, "svg");
+    const double width = root.number("width");
+    const double height = root.number("height");
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        const Element& e = elements[i];
+        const Box b = extentOf(e);
+        EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height)
+            << "<" << e.tag << "> '" << e.text << "' at " << b.left << "," << b.top << " to "
+            << b.right << "," << b.bottom << " on " << width << " x " << height;
+    }
+}
+
+NodeList range(std::uint32_t from, std::uint32_t to) {
+    NodeList list;
+    for (std::uint32_t v = from; v <= to; ++v) list.push_back(v);
+    return list;
+}
+
+// Four snapshots: a lineage of 6,000 members throughout; 2 (10 members) and 3 (10) merge at
+// snapshot 2 into 2, while 3 carries on in another community to the last snapshot (its last
+// snapshot is not the merge's); 4 lives at snapshot 1 only (born and dead there).
+SeriesPicture hostilePicture(const std::string& title) {
+    const NodeList big = range(1, 6000);
+    const NodeList two = range(7001, 7010);
+    const NodeList three = range(8001, 8010);
+    NodeList merged = two;
+    for (std::uint32_t v = 8001; v <= 8008; ++v) merged.push_back(v);
+    NodeList rest = range(8005, 8010);
+    for (std::uint32_t v = 8020; v <= 8023; ++v) rest.push_back(v);
+    const std::vector<std::vector<NodeList>> snapshots = {{big, two, three},
+                                                          {big, two, three, range(9001, 9005)},
+                                                          {big, merged, rest},
+                                                          {big, merged, rest}};
+    std::vector<SnapshotCover> covers;
+    std::vector<std::vector<std::uint32_t>> sizes;
+    SeriesPicture p;
+    p.title = title;
+    for (const auto& communities : snapshots) {
+        SnapshotCover c;
+        c.communities = communities;
+        covers.push_back(c);
+        sizes.emplace_back();
+        for (const NodeList& m : communities)
+            sizes.back().push_back(static_cast<std::uint32_t>(m.size()));
+        p.communities.push_back(communities.size());
+        p.coverage.push_back(1);
+    }
+    const Tracked tracked = trackSeries(covers, 0.3, 0.1);
+    p.events.assign(snapshots.size(), {});
+    for (const tools::Event& e : tracked.events)
+        ++p.events[e.snapshot][static_cast<std::size_t>(e.kind)];
+    p.lineages = lineagePaths(tracked.ids, sizes, tracked.events);
+    return p;
+}
+
+constexpr double LEFT = 80;
+constexpr double SPAN = 800;  // from the first snapshot's x to the last's
+
+double xOf(std::size_t t, std::size_t snapshots) {
+    return LEFT + SPAN * static_cast<double>(t) / static_cast<double>(snapshots - 1);
+}
+
+TEST(SeriesPicture, MergesAndSplitsAreDrawnBetweenTheSnapshotsOfTheirEvent) {
+    const SeriesPicture p = hostilePicture("t");
+    const LineagePath& three = p.lineages[2];
+    ASSERT_EQ(three.id, 3u);
+    ASSERT_EQ(three.mergesInto.size(), 1u);
+    EXPECT_EQ(three.mergesInto[0].snapshot, 2u);
+    EXPECT_EQ(three.mergesInto[0].other, 2u);
+    EXPECT_EQ(three.last(), 3u);  // it carries on after the merge
+    std::vector<double> starts;
+    std::vector<double> ends;
+    for (const Element& e : elementsOf(drawSeries(p))) {
+        if (e.tag != "path") continue;
+        const std::vector<double> xy = numbersIn(e.attributes.at("d"));
+        starts.push_back(xy.front());
+        ends.push_back(xy[xy.size() - 2]);
+    }
+    // The merge 3 -> 2 and the split 3 -> 2, 3 at snapshot 2: both from snapshot 1 to 2.
+    ASSERT_EQ(starts.size(), 2u);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_NEAR(starts[i], xOf(1, 4), 0.1);
+        EXPECT_NEAR(ends[i], xOf(2, 4), 0.1);
+    }
+}
+
+TEST(SeriesPicture, EveryElementLiesInsideTheCanvasWhateverTheTitle) {
+    expectInsideTheCanvas(drawSeries(hostilePicture("telvo " + std::string(300, 'w') + " 3 0.7")));
+    expectInsideTheCanvas(drawSeries(hostilePicture("short")));
+}
+
+TEST(SeriesPicture, ALongTitleIsCutWithAnEllipsis) {
+    for (const Element& e : elementsOf(drawSeries(hostilePicture(std::string(300, 'w'))))) {
+        if (e.tag != "text" || e.attributes.at("y") != "30") continue;
+        EXPECT_EQ(e.text.substr(e.text.size() - 3), "\u2026");
+        EXPECT_LT(e.text.size(), 100u);
+    }
+}
+
+TEST(SeriesPicture, EventBarsStandOnTheirTicks) {
+    const SeriesPicture p = hostilePicture("t");
+    std::vector<double> centres;
+    for (const Element& e : elementsOf(drawSeries(p))) {
+        // Bars: the rectangles of the events chart, below its legend.
+        if (e.tag != "rect" || e.number("y") < 360 || e.number("y") >= 90 + 2 * 270) continue;
+        centres.push_back(e.number("x") + e.number("width") / 2);
+    }
+    ASSERT_FALSE(centres.empty());
+    for (const double c : centres) {
+        bool onATick = false;
+        for (std::size_t t = 1; t < 4; ++t) onATick = onATick || std::abs(c - xOf(t, 4)) < 0.11;
+        EXPECT_TRUE(onATick) << c;
+    }
+}
+
+TEST(SeriesPicture, ALineageOfOneSnapshotHasItsBirthAndDeathApart) {
+    // The lanes of the four lineages lie between y = 630 and 750; the legend below them.
+    double dot = -1;
+    std::vector<double> cross;
+    for (const Element& e : elementsOf(drawSeries(hostilePicture("t")))) {
+        if (e.tag == "circle" && e.attributes.at("fill") == "#2ca02c" && e.number("cy") > 630 &&
+            e.number("cy") < 750) {
+            dot = e.number("cx");
+        }
+        if (e.tag == "line" && e.attributes.at("stroke") == "#d62728" && e.number("y1") < 750) {
+            cross.push_back(std::min(e.number("x1"), e.number("x2")));
+        }
+    }
+    ASSERT_EQ(cross.size(), 2u);  // the death of lineage 4: one cross of two strokes
+    EXPECT_LT(dot + 5, cross[0]) << "the dot ends before the cross begins";
+    EXPECT_LT(dot, xOf(1, 4));
+    EXPECT_GT(cross[0], xOf(1, 4));
+}
+
+TEST(SeriesPicture, BandsFollowTheLogarithmOfTheSize) {
+    // Thickness from the band polygons: 6,000 members (the largest) 24, 10 members
+    // 1.5 + 22.5 * log 10 / log 6000 = 7.45, 18 members 9.26.
+    std::vector<double> thickness;
+    for (const Element& e : elementsOf(drawSeries(hostilePicture("t")))) {
+        if (e.tag != "polygon") continue;
+        const std::vector<double> xy = numbersIn(e.attributes.at("points"));
+        thickness.push_back(xy.back() - xy[1]);  // bottom at the first snapshot minus top there
+    }
+    ASSERT_EQ(thickness.size(), 3u);
+    EXPECT_NEAR(thickness[0], 24, 0.11);
+    EXPECT_NEAR(thickness[1], 1.5 + 22.5 * std::log(10) / std::log(6000), 0.11);
+    EXPECT_NEAR(thickness[2], 1.5 + 22.5 * std::log(10) / std::log(6000), 0.11);
+}
+
+}  // namespace
+}  // namespace telvo::eval
