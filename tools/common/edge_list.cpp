@@ -201,8 +201,8 @@ struct DataLine {
 // either one field count or quoting; else Mixed when some line holds a comma, Space when
 // none does. From three lines on, the first line need not hold a tab (it may be a header
 // of another shape, "source target" above tab-separated pairs).
-Delimiter chooseDelimiter(const std::vector<DataLine>& lines, bool& anyComma) {
-    anyComma = false;
+Delimiter chooseDelimiter(const std::vector<DataLine>& lines) {
+    bool anyComma = false;
     for (const DataLine& l : lines)
         anyComma = anyComma || l.text.find(',') != std::string_view::npos;
     if (lines.empty()) return Delimiter::Space;
@@ -417,10 +417,9 @@ EdgeList parseEdgeList(std::string path, std::string text, const ReadOptions& op
         }
         lines.push_back({line, lineNo});
     }
-    bool anyComma = false;
     list.delimiter = options.delimiter;
     if (list.delimiter == Delimiter::Auto) {
-        list.delimiter = matrixMarket ? Delimiter::Space : chooseDelimiter(lines, anyComma);
+        list.delimiter = matrixMarket ? Delimiter::Space : chooseDelimiter(lines);
         list.mixedGuessed = list.delimiter == Delimiter::Mixed;
     }
 
@@ -482,7 +481,6 @@ EdgeList parseEdgeList(std::string path, std::string text, const ReadOptions& op
         if (list.extraColumnLines.size() < EXTRA_LINES_NAMED)
             list.extraColumnLines.push_back(e.line);
     }
-    list.mixedGuessed = list.mixedGuessed && anyComma;
     return list;
 }
 

@@ -56,7 +56,8 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     }
 
     // Snapshot by snapshot: the edges kept last time that are still there stay; the new
-    // ones are admitted in file order (under --max-degree while both ends have room).
+    // ones are admitted in the order of read (sorted, or with --keep-order the file's), under
+    // --max-degree while both ends have room.
     Series series(size, last, canonical);
     std::unordered_map<std::uint64_t, Edge> kept;  // the last snapshot's edges
     std::vector<Edge> keptOrder;                   // the same, in its file's order
