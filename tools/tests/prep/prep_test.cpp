@@ -393,6 +393,42 @@ TEST(EdgeList, NoTextAndBrokenCsvAreRefused) {
     }
 }
 
+// Random lines of the characters that decide a form (separators, quotes, comment marks)
+// through every form: the reader refuses or returns labels that are never empty, never hold
+// a line break, and hold no separator of the form they were split in. The sanitizer build
+// runs the same cases.
+TEST(EdgeList, RandomTextInEveryForm) {
+    const std::string alphabet = "ab1 2,\t\"#%\r\n-0";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 60);
+        for (int i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
+        for (const D form : {D::Auto, D::Tab, D::Comma, D::Space}) {
+            for (const H header : {H::Auto, H::Yes}) {
+                EdgeList list;
+                try {
+                    list = common::parseEdgeList("r.txt", text, {3, form, header});
+                } catch (const common::InputError&) {
+                    continue;
+                }
+                for (const auto& e : list.edges) {
+                    for (const std::string_view label : {e.u, e.v}) {
+                        ASSERT_FALSE(label.empty()) << text;
+                        ASSERT_EQ(label.find('\n'), std::string_view::npos) << text;
+                        if (list.delimiter == D::Tab) {
+                            ASSERT_EQ(label.find('\t'), std::string_view::npos) << text;
+                        }
+                        if (list.delimiter == D::Space || list.delimiter == D::Mixed) {
+                            ASSERT_EQ(label.find_first_of(" \t"), std::string_view::npos) << text;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(EdgeList, TimeColumnIsTakenAndCountedAsRead) {
     const EdgeList list = common::parseEdgeList("c.txt", "a b 5 x\na c\nb c 1.5\n", 3);
     ASSERT_EQ(list.edges.size(), 3u);
