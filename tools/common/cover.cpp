@@ -101,14 +101,46 @@ Cover parseLines(const std::string& text) {
     return cover;
 }
 
-Cover parseNumbered(const std::string& text) {
+// telvo-prep back's file where a label holds a blank: "<number><TAB><member><TAB>...".
+bool tabSeparatedLabels(const std::string& text, const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() <= 11 || name.compare(name.size() - 11, 11, ".labels.txt") != 0) return false;
+    bool twoTabs = false;
+    forEachLine(text, [&](std::uint64_t, const std::string& line) {
+        const std::size_t tab = line.find('\t');
+        twoTabs =
+            twoTabs || (tab != std::string::npos && line.find('\t', tab + 1) != std::string::npos);
+    });
+    return twoTabs;
+}
+
+std::vector<std::string> splitTabs(const std::string& rest) {
+    std::vector<std::string> members;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t tab = rest.find('\t', start);
+        if (tab == std::string::npos) tab = rest.size();
+        if (tab > start) members.push_back(rest.substr(start, tab - start));
+        start = tab + 1;
+    }
+    return members;
+}
+
+// tabs: members separated by tabs (a blank inside a label stays in it).
+Cover parseNumbered(const std::string& text, bool tabs) {
     Cover cover;
     cover.form = CoverForm::Numbered;
     KeyedLine keyed;
     forEachLine(text, [&](std::uint64_t, const std::string& line) {
         if (blankLine(line)) return;
-        splitKeyed(line, keyed);
-        std::vector<std::string> members = splitWords(keyed.rest);
+        if (tabs) {
+            const std::size_t tab = line.find('\t');
+            keyed.key = line.substr(0, tab);
+            keyed.rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+        } else {
+            splitKeyed(line, keyed);
+        }
+        std::vector<std::string> members = tabs ? splitTabs(keyed.rest) : splitWords(keyed.rest);
         if (members.empty()) {
             ++cover.emptyLines;
             return;
@@ -184,6 +216,7 @@ std::vector<std::string> splitWords(const std::string& line) {
 }
 
 CoverForm detectForm(const std::string& text, const std::string& path) {
+    if (tabSeparatedLabels(text, path)) return CoverForm::Numbered;
     const Shape shape = shapeOf(text);
     if (!shape.keyed) return CoverForm::Lines;
     const std::filesystem::path p(path);
@@ -199,7 +232,7 @@ CoverForm detectForm(const std::string& text, const std::string& path) {
 Cover parseCover(const std::string& text, const std::string& path) {
     switch (detectForm(text, path)) {
         case CoverForm::Numbered:
-            return parseNumbered(text);
+            return parseNumbered(text, tabSeparatedLabels(text, path));
         case CoverForm::ByNode:
             return parseByNode(text);
         default:

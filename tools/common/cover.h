@@ -5,8 +5,8 @@
 //             is an empty community: it is skipped, and counted, since telvo leaves one for
 //             every id it no longer uses;
 //   numbered  "<number><TAB><members>" per community, the numbers rising (telvo-prep back's
-//             .labels.txt: telvo's line number; telvo-eval track's communities/<t>.txt: the
-//             stable id);
+//             .labels.txt: telvo's line number, the members separated by tabs when a label
+//             holds a blank; telvo-eval track's communities/<t>.txt: the stable id);
 //   by node   "<node><TAB><community numbers>" per node (the classic benchmark's
 //             community.dat, which telvo-gen --lfr-files writes); a node with an empty list
 //             is in no community.
@@ -44,7 +44,8 @@ void requireText(const std::string& text, const std::string& path);
 // The form of a cover text; path's name decides where the shape allows two readings:
 //   numbered  every non-empty line is a decimal number, one tab, and members without tabs,
 //             the numbers rising strictly; and some line lists two or more members, or the
-//             file is named *.labels.txt or lies in a folder named communities;
+//             file is named *.labels.txt or lies in a folder named communities; also a
+//             *.labels.txt whose lines hold more tabs (back's form for labels with blanks);
 //   by node   the same shape, for a file named community.dat (the numbers need not rise and
 //             the node before the tab may be any label);
 //   lines     anything else.

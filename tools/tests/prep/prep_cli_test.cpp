@@ -252,6 +252,21 @@ TEST_P(StaticForms, OneCommandThenTelvoThenLabelsBack) {
 INSTANTIATE_TEST_SUITE_P(Forms, StaticForms, ::testing::ValuesIn(STATIC_FORMS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Labels with blanks go through telvo and back, and telvo-eval reads back's tab-separated
+// file as the writer meant it: each label whole, the line number apart.
+TEST_F(PrepRun, LabelsWithBlanksReadBackByEval) {
+    write("names.txt", "A, Ann\tB, Bo\nB, Bo\tC, Cy\nC, Cy\tA, Ann\nC, Cy\tD, Di\n");
+    ASSERT_EQ(prep("static names.txt n").status, 0);
+    ASSERT_EQ(telvo("n_0.txt 1 0.7").status, 0);
+    ASSERT_EQ(prep("back n 1 0.7").status, 0);
+    ASSERT_EQ(read("n_0_CID_TELVO_70.labels.txt"), "1\tA, Ann\tB, Bo\tC, Cy\n");
+    const Outcome got = eval("score n_0_CID_TELVO_70.labels.txt n_1_CID_TELVO_70.labels.txt");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_NE(got.out.find("\nnodes = 3\n"), std::string::npos) << got.out;
+    EXPECT_NE(got.out.find("\nfound communities = 1\n"), std::string::npos) << got.out;
+    EXPECT_EQ(got.out.rfind("NMI max = 1\n", 0), 0u) << got.out;
+}
+
 // What the reader decided about a file's form goes to standard error, once each.
 TEST_F(PrepRun, NotesSayWhatWasDecided) {
     write("mixed.txt", "a b\nb,c\nc\ta\n");
