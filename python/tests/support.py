@@ -6,7 +6,6 @@ that needs telvo-prep skips while it is not built, unless TELVO_REQUIRE_PREP is 
 sets it once the project builds telvo-prep), when a missing binary is a failure.
 """
 
-import functools
 import itertools
 import os
 import random
@@ -51,30 +50,6 @@ def needs(*names):
             return check
         return fail
     return unittest.skip(f"not built in {BIN_DIR}: {', '.join(missing)}")
-
-
-@functools.lru_cache(maxsize=None)
-def prep_orders_its_input():
-    """Whether the built telvo-prep numbers the labels in sorted order and writes the base
-    file sorted, whatever the order of the input's lines, as the package writes its graphs.
-    A telvo-prep from before that rule numbers words in order of first appearance and keeps
-    the file's order; the package's results then match it only on files in that order."""
-    folder = Path(tempfile.mkdtemp(prefix="telvo-pytest-probe-"))
-    try:
-        (folder / "in.txt").write_text("c b\nb a\n")
-        cli("telvo-prep", "static", "in.txt", "p", cwd=folder)
-        return ((folder / "p.ids").read_text() == "1\ta\n2\tb\n3\tc\n"
-                and (folder / "p_0.txt").read_text() == "1 2\n2 3\n")
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-
-
-def skip_unless_prep_orders_its_input(case):
-    """For a comparison of the package with telvo-prep on a file whose lines are not in the
-    canonical order: skips it where telvo-prep keeps the file's order."""
-    if not prep_orders_its_input():
-        case.skipTest("this telvo-prep numbers labels in order of first appearance and keeps "
-                      "the file's edge order, where the package writes graphs sorted")
 
 
 def needs_networkx(test):

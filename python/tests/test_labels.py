@@ -45,7 +45,6 @@ class LabelRoundTrips(support.ScratchCase):
         self.assertEqual(cover.coverage, 4 / 5)
 
     def test_same_ids_and_community_files_as_the_tools_on_the_written_edge_list(self):
-        support.skip_unless_prep_orders_its_input(self)
         # The bundled sample's base graph with its ids turned into words, in file order.
         pairs = (support.SOURCE_DIR / "examples" / "sample_0.txt").read_text().split()
         edges = [(f"n{a}", f"n{b}") for a, b in zip(pairs[::2], pairs[1::2])]
@@ -138,7 +137,6 @@ class LineOrder(support.ScratchCase):
                 self.assertEqual(again[name], first[name], name)
 
     def test_the_tools_on_the_graph_s_file_in_any_order_give_the_same_files(self):
-        support.skip_unless_prep_orders_its_input(self)
         snapshots = support.planted_series()
         for kind in ("words", "integers"):
             with self.subTest(kind):

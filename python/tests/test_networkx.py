@@ -25,8 +25,6 @@ class NetworkxGraphs(support.ScratchCase):
         self.write("shuffled.txt", "".join(lines))
         for name in ("karate", "shuffled"):
             with self.subTest(name):
-                if name == "shuffled":
-                    support.skip_unless_prep_orders_its_input(self)
                 support.cli("telvo-prep", "static", f"{name}.txt", name, cwd=self.dir)
                 support.cli("telvo", f"{name}_0.txt", 1, 0.7, cwd=self.dir)
                 ids = dict(line.split("\t")

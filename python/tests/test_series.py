@@ -138,8 +138,6 @@ class SeriesAgainstTheTools(support.ScratchCase):
     def test_files_of_a_series_from_paths_and_from_edge_lists_match_the_tools_byte_for_byte(self):
         for what, given in [("paths", self.paths), ("edge lists", self.snapshots)]:
             with self.subTest(what):
-                if what == "edge lists":
-                    support.skip_unless_prep_orders_its_input(self)
                 series = telvo.run_series(given, threshold=0.7)
                 saved = self.dir / what
                 series.save(saved)
@@ -159,7 +157,6 @@ class SeriesAgainstTheTools(support.ScratchCase):
                 self.assertNoLeftovers()
 
     def test_covers_and_figures_are_those_of_the_labelled_files_and_the_log(self):
-        support.skip_unless_prep_orders_its_input(self)
         series = telvo.run_series(self.snapshots)
         for t, cover in enumerate(series):
             lines = self.direct_file(f"P_{t}_CID_TELVO_70.labels.txt").decode().splitlines()

@@ -76,8 +76,6 @@ class Streams(support.ScratchCase):
 
         for what, given in [("contacts", contacts), ("path", direct / "c.txt")]:
             with self.subTest(what):
-                if what == "contacts":
-                    support.skip_unless_prep_orders_its_input(self)
                 series = telvo.run_stream(given, snapshots=4, ttl=20, base_share=0.3,
                                           threshold=0.5)
                 saved = self.dir / what
