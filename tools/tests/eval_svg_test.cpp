@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,20 +22,56 @@ struct Element {
     double number(const std::string& name) const { return std::stod(attributes.at(name)); }
 };
 
+bool isWordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// name="value" pairs, in order.
+std::map<std::string, std::string> attributesOf(const std::string& text) {
+    std::map<std::string, std::string> out;
+    std::size_t at = 0;
+    for (std::size_t eq = text.find("=\"", at); eq != std::string::npos;
+         eq = text.find("=\"", at)) {
+        std::size_t start = eq;
+        while (start > at && (isWordChar(text[start - 1]) || text[start - 1] == '-')) --start;
+        const std::size_t end = text.find('"', eq + 2);
+        if (end == std::string::npos) break;
+        if (start < eq) out[text.substr(start, eq - start)] = text.substr(eq + 2, end - eq - 2);
+        at = end + 1;
+    }
+    return out;
+}
+
+// Every opening or empty element, with the text before its closing tag where one follows at
+// once (a hand-written reader: the library's regular expressions draw a false warning from
+// g++ 12 under the sanitizers).
 std::vector<Element> elementsOf(const std::string& svg) {
     std::vector<Element> out;
-    const std::regex element(R"re(<(\w+)([^>]*?)/?>(?:([^<]*)</\w+>)?)re");
-    const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        Element e;
-        e.tag = (*it)[1];
-        const std::string attrs = (*it)[2];
-        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute);
-             a != std::sregex_iterator(); ++a) {
-            e.attributes[(*a)[1]] = (*a)[2];
+    for (std::size_t lt = svg.find('<'); lt != std::string::npos; lt = svg.find('<', lt)) {
+        std::size_t name = lt + 1;
+        while (name < svg.size() && isWordChar(svg[name])) ++name;
+        const std::size_t gt = svg.find('>', name);
+        if (name == lt + 1 || gt == std::string::npos) {
+            ++lt;
+            continue;
         }
-        e.text = (*it)[3];
+        Element e;
+        e.tag = svg.substr(lt + 1, name - lt - 1);
+        std::string attrs = svg.substr(name, gt - name);
+        if (!attrs.empty() && attrs.back() == '/') attrs.pop_back();
+        e.attributes = attributesOf(attrs);
+        lt = gt + 1;
+        const std::size_t next = svg.find('<', lt);
+        if (next != std::string::npos && next + 1 < svg.size() && svg[next + 1] == '/') {
+            std::size_t close = next + 2;
+            while (close < svg.size() && isWordChar(svg[close])) ++close;
+            if (close > next + 2 && close < svg.size() && svg[close] == '>') {
+                e.text = svg.substr(lt, next - lt);
+                lt = close + 1;
+            }
+        }
         out.push_back(e);
     }
     return out;
@@ -44,10 +79,20 @@ std::vector<Element> elementsOf(const std::string& svg) {
 
 std::vector<double> numbersIn(const std::string& text) {
     std::vector<double> out;
-    const std::regex number(R"(-?\d+(\.\d+)?)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-         it != std::sregex_iterator(); ++it) {
-        out.push_back(std::stod(it->str()));
+    for (std::size_t i = 0; i < text.size();) {
+        const bool minus = text[i] == '-' && i + 1 < text.size() && isDigit(text[i + 1]);
+        if (!minus && !isDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = minus ? i + 1 : i;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        if (end + 1 < text.size() && text[end] == '.' && isDigit(text[end + 1])) {
+            end += 1;
+            while (end < text.size() && isDigit(text[end])) ++end;
+        }
+        out.push_back(std::stod(text.substr(i, end - i)));
+        i = end;
     }
     return out;
 }
