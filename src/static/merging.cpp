@@ -86,7 +86,14 @@ double findOverlappingScore(ComId comA, ComId comB) {
             return settled;
         }
     }
-    const std::uint32_t interEdges = numEdgesInside(interH, n_interH);
+    // interH holds each node once where the shortcut made it
+    const std::uint32_t interEdges = tracking && !hasRepeats[comB]
+                                         ? numEntriesAmong(interH, n_interH) / 2
+                                         : numEdgesInside(interH, n_interH);
+    if (CHECKED_BUILD && interEdges != numEdgesInside(interH, n_interH)) {
+        checkFailed("the shared members' edge count",
+                    "communities " + std::to_string(comA) + " and " + std::to_string(comB));
+    }
     return shared + static_cast<double>(interEdges) / edges;
 }
 
@@ -407,6 +414,20 @@ struct ChangedRound {
     // already by partnerReaches
     List sharedOnce;
     std::uint32_t sharedStamp = 0;
+    // settled[c]: c was examined with every pair scored, on the state it had all round;
+    // grew[c]: c has survived a merge in its own examination; swapped[c]: c took another
+    // community's member array this round
+    std::vector<std::uint8_t> settled;
+    std::vector<std::uint8_t> grew;
+    std::vector<std::uint8_t> swapped;
+    List flaggedList;  // the communities with any of the three flags
+    // The changed communities that queued a community, as records (partner, next) chained
+    // from partnerHead[a]; scanPartners[a]: a was queued without them, and finds its partners
+    // from its members.
+    List partnerHead;
+    std::vector<std::pair<ComId, std::uint32_t>> partnerRecords;
+    List recordedList;
+    std::vector<std::uint8_t> scanPartners;
     MarkSet nodesOfChanged;  // the members of the round's first changed communities
     List heap;               // max-heap of the ids still to examine
     ComId position = 0;      // the id under examination; only lower ids queue
@@ -440,12 +461,18 @@ void checkNextCandidate(ComId got) {
 }
 
 void fitRound() {
+    ChangedRound& r = changedRound;
     const std::size_t slots = n_ComID.size();
-    if (changedRound.changed.size() < slots) {
-        changedRound.changed.resize(slots);
-        changedRound.queued.resize(slots);
-        changedRound.around.resize(slots);
-        changedRound.sharedOnce.resize(slots);
+    if (r.changed.size() < slots) {
+        r.changed.resize(slots);
+        r.queued.resize(slots);
+        r.around.resize(slots);
+        r.sharedOnce.resize(slots);
+        r.settled.resize(slots);
+        r.grew.resize(slots);
+        r.swapped.resize(slots);
+        r.partnerHead.resize(slots);
+        r.scanPartners.resize(slots);
     }
 }
 
@@ -458,6 +485,21 @@ void queueForExamination(ComId c) {
     std::push_heap(r.heap.begin(), r.heap.end());
 }
 
+// Queues a, which shares members with the changed community c, and notes c as its partner.
+void queueWithPartner(ComId a, ComId c) {
+    ChangedRound& r = changedRound;
+    if (a >= r.position || n_ComID[a] <= 3) return;
+    queueForExamination(a);
+    if (r.partnerHead[a] == 0) r.recordedList.push_back(a);
+    // a survivor that grows again and again notes itself again and again: once is enough
+    for (std::uint32_t k = r.partnerHead[a], seen = 0; k != 0 && seen < 4; ++seen) {
+        if (r.partnerRecords[k - 1].first == c) return;
+        k = r.partnerRecords[k - 1].second;
+    }
+    r.partnerRecords.emplace_back(c, r.partnerHead[a]);
+    r.partnerHead[a] = static_cast<std::uint32_t>(r.partnerRecords.size());
+}
+
 void nextSharedStamp() {
     ChangedRound& r = changedRound;
     if (r.sharedStamp == UINT32_MAX) {
@@ -467,13 +509,44 @@ void nextSharedStamp() {
     ++r.sharedStamp;
 }
 
+void flag(std::vector<std::uint8_t>& flags, ComId c) {
+    ChangedRound& r = changedRound;
+    if (!r.settled[c] && !r.grew[c] && !r.swapped[c]) r.flaggedList.push_back(c);
+    flags[c] = 1;
+}
+
+// Queues, with c as their partner, the communities with ids in [low, high) that share
+// members with c: from the members at positions fresh on, at their first shared entry, or
+// from all of them at their second, since a pair with one shared member scores -1, below
+// every threshold.
+void queueAround(ComId c, std::uint32_t fresh, ComId low, ComId high) {
+    ChangedRound& r = changedRound;
+    if (low >= high) return;
+    const bool count = fresh == 0 && OVERLAP_THRESHOLD > -1;
+    if (count) nextSharedStamp();
+    for (std::uint32_t i = fresh; i < n_ComID[c]; ++i) {
+        for (const ComId a : memberOf[ComID[c][i]]) {
+            if (a == c || a < low || a >= high) continue;
+            if (count && r.sharedOnce[a] != r.sharedStamp) {
+                r.sharedOnce[a] = r.sharedStamp;
+                continue;
+            }
+            queueWithPartner(a, c);
+        }
+    }
+}
+
 // c's pairs are scored from here on in this round; c and the communities that share
 // members with it are examined when the round reaches them. What a merge changes also
 // counts as changed in the next round. Communities queued once stay queued or were passed,
 // so when c's members from position fresh on are its only new ones, only theirs are looked
-// at. A pair with one shared member scores -1, below every threshold, so a scan of all of
-// c's members queues a community at its second shared entry only; a scan of the fresh
-// members cannot count the old ones and queues at the first.
+// at.
+//
+// Those below c are examined after c; they are queued when c's examination ends, and only
+// where it leaves c unsettled (settleExamined): a settled c has scored every pair it can
+// make with an unchanged community, on the states they still have then. A community that
+// will not be examined again this round (three members or fewer, or passed already) queues
+// all of them now.
 void markChanged(ComId c, bool byMerge, std::uint32_t fresh = 0) {
     ChangedRound& r = changedRound;
     if (!r.changed[c]) {
@@ -487,45 +560,73 @@ void markChanged(ComId c, bool byMerge, std::uint32_t fresh = 0) {
         r.aroundList.push_back(c);
         fresh = 0;
     }
-    if (fresh == 0 && OVERLAP_THRESHOLD > -1) {
-        nextSharedStamp();
-        for (std::uint32_t i = 0; i < n_ComID[c]; ++i) {
-            for (const ComId a : memberOf[ComID[c][i]]) {
-                if (a == c || a >= r.position) continue;
-                if (r.sharedOnce[a] != r.sharedStamp) {
-                    r.sharedOnce[a] = r.sharedStamp;
-                    continue;
-                }
-                queueForExamination(a);
-            }
-        }
+    const ComId low = n_ComID[c] <= 3 || c > r.position ? 1 : c + 1;
+    queueAround(c, fresh, low, r.position);
+}
+
+// The end of c's examination. c is settled when its examination scored every pair on a state
+// it has had all round (it was changed when the examination began, so every pair was
+// scored; it absorbed nothing in it, and no other member array before it), without repeats
+// anywhere, and so its candidates were all the communities that share a member with it:
+// a community that took no other member array this round is listed by each of its members.
+// Otherwise the communities below it that share members with it are queued.
+void settleExamined(ComId c, bool changedAtStart) {
+    ChangedRound& r = changedRound;
+    if (n_ComID[c] == 0 || !r.changed[c]) return;
+    if (changedAtStart && !r.grew[c] && !r.swapped[c] && repeatComs.empty()) {
+        flag(r.settled, c);
         return;
     }
-    for (std::uint32_t i = fresh; i < n_ComID[c]; ++i) {
-        for (const ComId a : memberOf[ComID[c][i]]) {
-            if (a != c) queueForExamination(a);
-        }
-    }
+    queueAround(c, 0, 1, c);
 }
 
 // Whether an unchanged community's examination can merge: only a pair with a changed
 // community can, and every changed candidate that can reach the threshold shares two
-// members or more with it, so memberOf of its members names it (its partners). Scoring a
-// partner that is no candidate leaves nothing behind; where a score reaches the threshold,
-// the examination runs in full, in candidate order.
+// members or more with it (its partners). Those that can still make it merge have noted
+// themselves where they queued comA, unless comA was queued without them (scanPartners),
+// in which case memberOf of its members names them. A settled partner has scored comA
+// already, below the threshold, on the states both still have. Scoring a partner that is no
+// candidate leaves nothing behind; where a score reaches the threshold, the examination runs
+// in full, in candidate order.
 bool partnerReaches(ComId comA) {
     if (n_ComID[comA] <= 3) return false;
     ChangedRound& r = changedRound;
     nextSharedStamp();
-    for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
-        for (const ComId comB : memberOf[ComID[comA][i]]) {
-            if (comB == comA || !r.changed[comB] || r.sharedOnce[comB] == r.sharedStamp) continue;
-            r.sharedOnce[comB] = r.sharedStamp;
-            if (n_ComID[comB] == 0) continue;
-            if (findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD) return true;
+    const auto reaches = [&](ComId comB) {
+        if (comB == comA || !r.changed[comB] || r.sharedOnce[comB] == r.sharedStamp) return false;
+        r.sharedOnce[comB] = r.sharedStamp;
+        if (n_ComID[comB] == 0 || r.settled[comB]) return false;
+        return findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD;
+    };
+    if (r.scanPartners[comA]) {
+        for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
+            for (const ComId comB : memberOf[ComID[comA][i]]) {
+                if (reaches(comB)) return true;
+            }
         }
+        return false;
+    }
+    for (std::uint32_t k = r.partnerHead[comA]; k != 0; k = r.partnerRecords[k - 1].second) {
+        if (reaches(r.partnerRecords[k - 1].first)) return true;
     }
     return false;
+}
+
+// The checked build: an examination passed over by partnerReaches merges nothing, as every
+// changed partner found from the members tells.
+void checkPassedOver(ComId comA) {
+    if (n_ComID[comA] <= 3) return;
+    ChangedRound& r = changedRound;
+    for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
+        for (const ComId comB : memberOf[ComID[comA][i]]) {
+            if (comB == comA || !r.changed[comB] || n_ComID[comB] == 0) continue;
+            if (findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD) {
+                checkFailed("passing over an unchanged community",
+                            "communities " + std::to_string(comA) + " and " + std::to_string(comB) +
+                                " merge");
+            }
+        }
+    }
 }
 
 void clearChanged() {
@@ -534,6 +635,11 @@ void clearChanged() {
     r.changedList.clear();
     for (const ComId c : r.aroundList) r.around[c] = 0;
     r.aroundList.clear();
+    for (const ComId c : r.flaggedList) r.settled[c] = r.grew[c] = r.swapped[c] = 0;
+    r.flaggedList.clear();
+    for (const ComId a : r.recordedList) r.partnerHead[a] = r.scanPartners[a] = 0;
+    r.recordedList.clear();
+    r.partnerRecords.clear();
 }
 
 // The changed communities of a round: those the round before (or the changes before the
@@ -541,12 +647,13 @@ void clearChanged() {
 // scored.
 //
 // A community sharing two members with one changed community shares two nodes with all of
-// them together: so the communities around the changed ones are found from each node of
-// theirs once, however many of them hold it (the changed communities of a re-seeding hold
-// the same few nodes many times over). Queueing a community that shares two nodes with them
-// but not with any one of them costs its examination's first test, nothing else. A changed
-// community that holds a node twice can share two entries through one node, and is scanned
-// on its own.
+// them together: so the communities above the changed ones that share members with them are
+// found from each node of theirs once, however many of them hold it (the changed
+// communities of a re-seeding hold the same few nodes many times over), and find their
+// partners from their own members. Queueing a community that shares two nodes with them but
+// not with any one of them costs its examination's first test, nothing else. A changed
+// community that holds a node twice can share two entries through one node, and is marked
+// on its own, and so is one of three members or fewer.
 void startRound(bool everything) {
     ChangedRound& r = changedRound;
     clearChanged();
@@ -559,18 +666,20 @@ void startRound(bool everything) {
     static List nodes;
     nodes.clear();
     r.nodesOfChanged.clear(std::size_t{N} + 1);
+    ComId lowest = UINT32_MAX;
     // a survivor is listed once per merge it made; one scan of its members serves them all
     for (const ComId c : seeds) {
         if (n_ComID[c] == 0 || r.changed[c]) continue;
-        if (hasRepeats[c] || !(OVERLAP_THRESHOLD > -1)) {
+        if (hasRepeats[c] || n_ComID[c] <= 3 || !(OVERLAP_THRESHOLD > -1)) {
             markChanged(c, false);
             continue;
         }
         r.changed[c] = 1;
         r.changedList.push_back(c);
-        queueForExamination(c);
         r.around[c] = 1;
         r.aroundList.push_back(c);
+        queueForExamination(c);
+        lowest = std::min(lowest, c);
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) {
             const NodeId x = ComID[c][i];
             if (r.nodesOfChanged.has(x)) continue;
@@ -581,12 +690,14 @@ void startRound(bool everything) {
     nextSharedStamp();
     for (const NodeId x : nodes) {
         for (const ComId a : memberOf[x]) {
-            if (r.changed[a]) continue;
+            if (r.changed[a] || a <= lowest) continue;
             if (r.sharedOnce[a] != r.sharedStamp) {
                 r.sharedOnce[a] = r.sharedStamp;
                 continue;
             }
             queueForExamination(a);
+            if (r.partnerHead[a] == 0 && !r.scanPartners[a]) r.recordedList.push_back(a);
+            r.scanPartners[a] = 1;
         }
     }
 }
@@ -695,7 +806,11 @@ void combineChangedCommunities(bool dynamicMode) {
             r.heap.pop_back();
             r.queued[comA] = 0;
             r.position = comA;
-            if (!everything && !r.changed[comA] && !partnerReaches(comA)) continue;
+            const bool changedAtStart = everything || r.changed[comA];
+            if (!changedAtStart && !partnerReaches(comA)) {
+                if (CHECKED_BUILD) checkPassedOver(comA);
+                continue;
+            }
             startCandidates(r.candidates, comA);
             if (CHECKED_BUILD) recordCandidates(comA);
             for (ComId comB = nextCandidate(r.candidates); comB != 0;
@@ -706,14 +821,18 @@ void combineChangedCommunities(bool dynamicMode) {
                 if (!(score >= OVERLAP_THRESHOLD)) continue;
                 merged = true;
                 const ComId survivor = std::min(comA, comB);
+                const ComId other = std::max(comA, comB);
                 // a union into a survivor without repeats appends its gained members, and a
                 // survivor that contains the other keeps its own members
                 std::uint32_t kept = 0;
                 if (score < 2) {
                     kept = hasRepeats[survivor] ? 0 : n_ComID[survivor];
-                } else if (n_ComID[std::max(comA, comB)] <= n_ComID[survivor]) {
+                } else if (n_ComID[other] <= n_ComID[survivor]) {
                     kept = n_ComID[survivor];
+                } else {
+                    flag(r.swapped, survivor);
                 }
+                if (survivor == comA) flag(r.grew, comA);
                 mergePair(comA, comB, score);
                 markChanged(survivor, true, kept);
                 // what the merge's bookkeeping marked dirty counts as changed too; a community
@@ -726,6 +845,7 @@ void combineChangedCommunities(bool dynamicMode) {
                 if (n_ComID[comA] == 0) break;  // comA merged into a smaller id
             }
             if (CHECKED_BUILD && n_ComID[comA] > 0) checkNextCandidate(0);
+            if (!everything) settleExamined(comA, changedAtStart);
         }
         if (!merged) break;
         compactAfterRound();

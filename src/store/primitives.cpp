@@ -111,6 +111,25 @@ std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count
     return static_cast<std::uint32_t>(ends);
 }
 
+std::uint32_t numEntriesAmong(const std::uint32_t* list, std::uint32_t count) {
+    if (count < 2) return 0;
+    nextStamp();
+    // marks: the nodes of the list, by node id
+    for (std::uint32_t i = 0; i < count; ++i) countInt[list[i]] = curStamp;
+    std::uint32_t ends = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const NodeId x = list[i];
+        if (count < degree[x] && hasRow(x)) {
+            for (std::uint32_t j = 0; j < count; ++j) ends += rowHas(x, list[j]) ? 1 : 0;
+            continue;
+        }
+        for (std::uint32_t j = 0; j < degree[x]; ++j) {
+            if (countInt[adjList[x][j]] == curStamp) ++ends;
+        }
+    }
+    return ends;
+}
+
 std::uint32_t numEntriesInside(const std::uint32_t* list, std::uint32_t count) {
     if (count < 2) return 0;
     nextStamp();
@@ -140,18 +159,18 @@ void appendShared(NodeId w) {
 // community is walked and the other, its members marked, answers.
 void sharedMembersBySmallerSide(ComId comA, ComId comB) {
     if (n_ComID[comB] <= n_ComID[comA]) {
-        markMembers(comA);
+        const MarkSet& inA = markMembers(comA);
         for (std::uint32_t i = 0; i < n_ComID[comB]; ++i) {
             const NodeId w = ComID[comB][i];
-            if (isMember(comA, w)) appendShared(w);
+            if (inA.has(w)) appendShared(w);
         }
         return;
     }
-    markMembers(comB);
+    const MarkSet& inB = markMembers(comB);
     if (!hasRepeats[comA]) {
         for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
             const NodeId w = ComID[comA][i];
-            if (isMember(comB, w)) appendShared(w);
+            if (inB.has(w)) appendShared(w);
         }
         return;
     }
@@ -161,7 +180,7 @@ void sharedMembersBySmallerSide(ComId comA, ComId comB) {
         const NodeId w = ComID[comA][i];
         if (countInt[w] == curStamp) continue;
         countInt[w] = curStamp;
-        if (isMember(comB, w)) appendShared(w);
+        if (inB.has(w)) appendShared(w);
     }
 }
 

@@ -233,8 +233,9 @@ inline bool holds(ComId c, NodeId x) {
 // array of its own, kept as members join and leave; the least recently marked gives way.
 constexpr std::uint32_t MARKED_COMMUNITIES = 4;
 bool isMember(ComId c, NodeId x);
-// Marks the members of c (nothing to do when they are marked already).
-void markMembers(ComId c);
+// Marks the members of c (nothing to do when they are marked already); the set answers
+// isMember(c, x) until c changes or gives way to another.
+const MarkSet& markMembers(ComId c);
 // Renumbers the slots to the ids they stand for, so that slot c is id c for c <= numCOM.
 // Only where no procedure holds a community id (between changes, before a report).
 void materializeIds();
@@ -258,6 +259,9 @@ void markNodes(ComId comID);
 std::uint32_t numEdgesInside(const std::uint32_t* list, std::uint32_t count);
 // The adjacency entries numEdgesInside halves.
 std::uint32_t numEntriesInside(const std::uint32_t* list, std::uint32_t count);
+// numEntriesInside of a list that holds each node once: a node with a bit row longer than
+// the list asks the row about each of them instead of walking its neighbours.
+std::uint32_t numEntriesAmong(const std::uint32_t* list, std::uint32_t count);
 // numEntriesInside where it is at least need; otherwise some value below need (the count may
 // stop as soon as need is out of reach).
 std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count,

@@ -75,7 +75,7 @@ bool isMember(ComId c, NodeId x) {
     return m != nullptr ? m->members.has(x) : holds(c, x);
 }
 
-void markMembers(ComId c) {
+const MarkSet& markMembers(ComId c) {
     MarkedCommunity* m = markedOf(c);
     if (m == nullptr) {
         m = &markedComs[0];
@@ -87,6 +87,7 @@ void markMembers(ComId c) {
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) m->members.add(ComID[c][i]);
     }
     m->used = ++markUse;
+    return m->members;
 }
 
 void resetTracking() {
