@@ -429,6 +429,7 @@ struct ChangedRound {
     List recordedList;
     std::vector<std::uint8_t> scanPartners;
     MarkSet nodesOfChanged;  // the members of the round's first changed communities
+    List lowestChanged;      // lowestChanged[x]: the lowest of them that holds x
     List heap;               // max-heap of the ids still to examine
     ComId position = 0;      // the id under examination; only lower ids queue
     CandidateWalk candidates;
@@ -490,6 +491,8 @@ void queueWithPartner(ComId a, ComId c) {
     ChangedRound& r = changedRound;
     if (a >= r.position || n_ComID[a] <= 3) return;
     queueForExamination(a);
+    // a changed community has every pair scored: it asks no partner
+    if (r.changed[a]) return;
     if (r.partnerHead[a] == 0) r.recordedList.push_back(a);
     // a survivor that grows again and again notes itself again and again: once is enough
     for (std::uint32_t k = r.partnerHead[a], seen = 0; k != 0 && seen < 4; ++seen) {
@@ -646,14 +649,15 @@ void clearChanged() {
 // call) left in nextList; with everything, every community is examined and every pair
 // scored.
 //
-// A community sharing two members with one changed community shares two nodes with all of
-// them together: so the communities above the changed ones that share members with them are
-// found from each node of theirs once, however many of them hold it (the changed
-// communities of a re-seeding hold the same few nodes many times over), and find their
-// partners from their own members. Queueing a community that shares two nodes with them but
-// not with any one of them costs its examination's first test, nothing else. A changed
-// community that holds a node twice can share two entries through one node, and is marked
-// on its own, and so is one of three members or fewer.
+// A community above a changed one and sharing two members with it shares two nodes with the
+// changed communities below it: so these communities are found from each node of the
+// changed ones once, however many of them hold it (the changed communities of a re-seeding
+// hold the same few nodes many times over), counting the nodes whose lowest changed
+// community is below them, and find their partners from their own members. Queueing a
+// community that shares two such nodes but two members with none of them costs its
+// examination's first test, nothing else. A changed community that holds a node twice can
+// share two entries through one node, and is marked on its own, and so is one of three
+// members or fewer.
 void startRound(bool everything) {
     ChangedRound& r = changedRound;
     clearChanged();
@@ -666,7 +670,7 @@ void startRound(bool everything) {
     static List nodes;
     nodes.clear();
     r.nodesOfChanged.clear(std::size_t{N} + 1);
-    ComId lowest = UINT32_MAX;
+    if (r.lowestChanged.size() < std::size_t{N} + 1) r.lowestChanged.resize(std::size_t{N} + 1);
     // a survivor is listed once per merge it made; one scan of its members serves them all
     for (const ComId c : seeds) {
         if (n_ComID[c] == 0 || r.changed[c]) continue;
@@ -679,18 +683,21 @@ void startRound(bool everything) {
         r.around[c] = 1;
         r.aroundList.push_back(c);
         queueForExamination(c);
-        lowest = std::min(lowest, c);
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) {
             const NodeId x = ComID[c][i];
-            if (r.nodesOfChanged.has(x)) continue;
+            if (r.nodesOfChanged.has(x)) {
+                r.lowestChanged[x] = std::min(r.lowestChanged[x], c);
+                continue;
+            }
             r.nodesOfChanged.add(x);
+            r.lowestChanged[x] = c;
             nodes.push_back(x);
         }
     }
     nextSharedStamp();
     for (const NodeId x : nodes) {
         for (const ComId a : memberOf[x]) {
-            if (r.changed[a] || a <= lowest) continue;
+            if (r.changed[a] || a <= r.lowestChanged[x]) continue;
             if (r.sharedOnce[a] != r.sharedStamp) {
                 r.sharedOnce[a] = r.sharedStamp;
                 continue;
