@@ -50,12 +50,63 @@ std::uint32_t mostEdgesAmongShared(ComId comA, ComId comB) {
     return static_cast<std::uint32_t>(ends / 2);
 }
 
+// A bound from below on numEdgesInside(interH): the walked side's own edges less those that
+// can touch its members outside interH, each of which has at most min(degree, size - 1)
+// entries into the side where no list repeats an entry or names its own node. The side's
+// own edges are known exactly where endsKnown.
+std::uint32_t leastEdgesAmongShared() {
+    const ComId side = sharedWalkedSide;
+    if (side == 0 || !endsKnown[side] || !adjacencySimple || !adjacencySymmetric) return 0;
+    const std::uint64_t own = edgeEnds[side] / 2;
+    return own > sharedOutsideReach ? static_cast<std::uint32_t>(own - sharedOutsideReach) : 0;
+}
+
+// The fewest edges among the shared members with which the score reaches the threshold, as
+// the score is computed; above most when even most do not.
+std::uint64_t edgesReaching(double shared, double edges, std::uint32_t most) {
+    const auto reaches = [&](std::uint64_t e) {
+        return shared + static_cast<double>(e) / edges >= OVERLAP_THRESHOLD;
+    };
+    const double guess = (OVERLAP_THRESHOLD - shared) * edges;
+    std::uint64_t e = guess > 2 ? static_cast<std::uint64_t>(guess) - 2 : 0;
+    e = std::min<std::uint64_t>(e, std::uint64_t{most} + 1);
+    while (e > 0 && reaches(e - 1)) --e;
+    while (e <= most && !reaches(e)) ++e;
+    return e;
+}
+
 void checkSettledScore(double settled, double shared, double edges) {
     const double exact = shared + static_cast<double>(numEdgesInside(interH, n_interH)) / edges;
     if ((settled >= OVERLAP_THRESHOLD) != (exact >= OVERLAP_THRESHOLD) ||
         (settled >= 2) != (exact >= 2)) {
         checkFailed("the overlap score's bound", "a score settled without its edge count");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The score of a pair without repeats while the store tracks changes. It only decides
+// whether the pair merges, and by which of the two ways (2 or more: one holds the other). It
+// grows with the edges among the shared members (every step of it is monotone), so bounds on
+// them that settle both questions settle them for the exact count: where the score stays
+// below 2 whatever the count, the count stops as soon as the threshold is decided, and the
+// score returned stands on the same side of it as the exact one. -2 where the exact count is
+// needed.
+double settledScore(ComId comA, ComId comB, double shared, double edges) {
+    const std::uint32_t most = mostEdgesAmongShared(comA, comB);
+    const double highest = shared + static_cast<double>(most) / edges;
+    if (highest < OVERLAP_THRESHOLD) return highest;
+    if (!(highest < 2)) return -2;
+    if (shared >= OVERLAP_THRESHOLD) return shared;
+    const double lowest = shared + static_cast<double>(leastEdgesAmongShared()) / edges;
+    if (lowest >= OVERLAP_THRESHOLD) return lowest;
+    if (hasRepeats[comB] || !adjacencySimple) return -2;
+    const std::uint64_t need = edgesReaching(shared, edges, most);
+    const std::uint64_t ends = numEntriesAmongDeciding(interH, n_interH, 2 * need);
+    return ends >= 2 * need ? shared + static_cast<double>(need) / edges
+                            : shared + static_cast<double>(need - 1) / edges;
 }
 
 }  // namespace
@@ -73,15 +124,8 @@ double findOverlappingScore(ComId comA, ComId comB) {
     const double shared = static_cast<double>(n_interH) / static_cast<double>(minSize);
     const double edges = static_cast<double>(minEdges);
     if (tracking) {
-        // The score only decides whether the pair merges, and by which of the two ways. It
-        // grows with the edges among the shared members (every step of it is monotone), so
-        // a bound on them that settles both questions settles them for the exact count.
-        const std::uint32_t most = mostEdgesAmongShared(comA, comB);
-        const double highest = shared + static_cast<double>(most) / edges;
-        double settled = -1;
-        if (highest < OVERLAP_THRESHOLD) settled = highest;
-        if (shared >= OVERLAP_THRESHOLD && highest < 2) settled = shared;
-        if (settled >= -0.5) {
+        const double settled = settledScore(comA, comB, shared, edges);
+        if (settled > -1) {
             if (CHECKED_BUILD) checkSettledScore(settled, shared, edges);
             return settled;
         }
