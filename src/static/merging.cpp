@@ -630,8 +630,9 @@ void settleExamined(ComId c, bool changedAtStart) {
 // Whether an unchanged community's examination can merge: only a pair with a changed
 // community can, and every changed candidate that can reach the threshold shares two
 // members or more with it (its partners). Those that can still make it merge have noted
-// themselves where they queued comA, unless comA was queued without them (scanPartners),
-// in which case memberOf of its members names them. A settled partner has scored comA
+// themselves where they queued comA, but for the round's first changed communities, which
+// queued comA without noting themselves (scanPartners): memberOf of its members that they
+// held when the round began names them. A settled partner has scored comA
 // already, below the threshold, on the states both still have. Scoring a partner that is no
 // candidate leaves nothing behind; where a score reaches the threshold, the examination runs
 // in full, in candidate order.
@@ -645,13 +646,16 @@ bool partnerReaches(ComId comA) {
         if (n_ComID[comB] == 0 || r.settled[comB]) return false;
         return findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD;
     };
+    // the round's first changed communities hold only nodes they held when it began, or
+    // nodes they gained since, when they noted their partners
     if (r.scanPartners[comA]) {
         for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
-            for (const ComId comB : memberOf[ComID[comA][i]]) {
+            const NodeId x = ComID[comA][i];
+            if (!r.nodesOfChanged.has(x)) continue;
+            for (const ComId comB : memberOf[x]) {
                 if (reaches(comB)) return true;
             }
         }
-        return false;
     }
     for (std::uint32_t k = r.partnerHead[comA]; k != 0; k = r.partnerRecords[k - 1].second) {
         if (reaches(r.partnerRecords[k - 1].first)) return true;
