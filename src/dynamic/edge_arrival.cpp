@@ -5,6 +5,7 @@
 #include "dynamic/dynamic.h"
 #include "dynamic/dynamic_internal.h"
 #include "static/static.h"
+#include "store/check.h"
 #include "store/fail.h"
 
 namespace telvo {
@@ -41,6 +42,9 @@ void checkNodeMove2Com(NodeId nodeU) {
     // marks: communities nodeU is in or that this call has weighed, by community id;
     // numNeighborsInCom leaves them alone
     markCommunitiesOf(nodeU);
+    // joins change only nodeU's list and the joined member arrays: unless nodeU is its own
+    // neighbour, the counts of one pass stand for the whole call
+    const bool counted = countNeighborsInComs(nodeU);
     for (std::uint32_t i = 0; i < degree[nodeU]; ++i) {
         const NodeId x = adjList[nodeU][i];
         // x may be nodeU itself, whose Cid grows here; the bound is re-read
@@ -48,7 +52,11 @@ void checkNodeMove2Com(NodeId nodeU) {
             const ComId a = Cid[x][j];
             if (countInt[a] == curStamp || n_ComID[a] <= 1) continue;
             countInt[a] = curStamp;
-            const std::uint32_t b = numNeighborsInCom(nodeU, a);
+            const std::uint32_t b = counted ? neighborsInCom(a) : numNeighborsInCom(nodeU, a);
+            if (CHECKED_BUILD && b != numNeighborsInCom(nodeU, a)) {
+                checkFailed("counting a node's neighbours in every community at once",
+                            "node " + std::to_string(nodeU));
+            }
             const std::uint32_t t = edgeThreshold(n_ComID[a] + 1);
             const bool denseEnough =
                 2.0 * static_cast<double>(numEdgeList[a]) / static_cast<double>(n_ComID[a] - 1) <=

@@ -97,7 +97,7 @@ void updateNewNode(NodeId nodeU, const NodeId* list, std::uint32_t count) {
     }
     if (adjNei.size() <= lastSlot()) {
         try {
-            adjNei.resize(std::max<std::size_t>(MULTI_N, 2 * std::size_t{lastSlot()}), 0u);
+            adjNei.resize(2 * std::size_t{lastSlot()} + 1, 0u);
         } catch (const std::bad_alloc&) {
             printErrorAndExit("Error: !adjNei == NULL in updateNewNode()");
         }

@@ -5,6 +5,7 @@
 
 #include "dynamic/dynamic.h"
 #include "dynamic/dynamic_internal.h"
+#include "store/check.h"
 #include "store/fail.h"
 
 namespace telvo {
@@ -36,9 +37,15 @@ void removeNode(NodeId nodeU) {
     // never visited.
     const std::uint32_t numOwn = numCid[nodeU];
     List ncomidcpy = allocList(numOwn, "Error: !ncomidcpy[] in removeNode()");
+    // leaving and emptying communities changes no community list: one pass counts for all
+    const bool counted = countNeighborsInComs(nodeU);
     for (std::uint32_t i = 0; i < numOwn; ++i) {
         const ComId c = Cid[nodeU][i];
-        const std::uint32_t b = numNeighborsInCom(nodeU, c);
+        const std::uint32_t b = counted ? neighborsInCom(c) : numNeighborsInCom(nodeU, c);
+        if (CHECKED_BUILD && b != numNeighborsInCom(nodeU, c)) {
+            checkFailed("counting a node's neighbours in every community at once",
+                        "node " + std::to_string(nodeU));
+        }
         // A count that has fallen behind the links gives 0, not a wrapped-around count.
         const std::uint32_t e = b <= numEdgeList[c] ? numEdgeList[c] - b : 0;
         removeNodeFromComID(nodeU, c);

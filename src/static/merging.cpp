@@ -841,9 +841,16 @@ void compactAfterRound() {
 
 }  // namespace
 
+// Slots taken since the last renumbering stay until the next: renumbering when they pass
+// this many per community in use keeps every slot-indexed array within a few times the
+// communities (a dissolution founds hundreds of slots that merging empties again).
+constexpr std::uint32_t SLOTS_PER_LIVE = 4;
+
 void combineChangedCommunities(bool dynamicMode) {
     printMergingBanner(dynamicMode);
-    if (topCom >= MULTI_N) materializeIds();
+    if (topCom >= MULTI_N || topCom > SLOTS_PER_LIVE * numLive + FIRST_COM_SLOTS) {
+        materializeIds();
+    }
     fitRound();
     ChangedRound& r = changedRound;
     bool everything = allDirty;

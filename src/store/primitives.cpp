@@ -248,6 +248,34 @@ void findComIDIntersectionH(ComId comA, ComId comB) {
     }
 }
 
+namespace {
+
+List neighborEntries;  // neighborEntries[c]: entries naming c in the counted neighbours' lists
+List neighborEntriesTouched;
+
+}  // namespace
+
+bool countNeighborsInComs(NodeId u) {
+    for (const ComId c : neighborEntriesTouched) neighborEntries[c] = 0;
+    neighborEntriesTouched.clear();
+    if (neighborEntries.size() < n_ComID.size()) neighborEntries.resize(n_ComID.size(), 0u);
+    for (std::uint32_t i = 0; i < degree[u]; ++i) {
+        if (adjList[u][i] == u) return false;
+    }
+    for (std::uint32_t i = 0; i < degree[u]; ++i) {
+        const NodeId w = adjList[u][i];
+        for (std::uint32_t j = 0; j < numCid[w]; ++j) {
+            const ComId c = Cid[w][j];
+            if (neighborEntries[c]++ == 0) neighborEntriesTouched.push_back(c);
+        }
+    }
+    return true;
+}
+
+std::uint32_t neighborsInCom(ComId c) {
+    return n_ComID[c] == 0 || c >= neighborEntries.size() ? 0 : neighborEntries[c];
+}
+
 std::uint32_t numNeighborsInCom(NodeId u, ComId c) {
     if (n_ComID[c] == 0) return 0;
     std::uint32_t count = 0;

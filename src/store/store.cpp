@@ -91,17 +91,19 @@ void initAdjList() {
 
 void initCid_numCid_countInt() {
     bool ok = tryAssign(numCid, N + 1);
-    ok = tryAssign(countInt, MULTI_N) && ok;
+    ok = tryAssign(countInt, std::size_t{N} + 1) && ok;
     ok = tryAssign(Cid, N + 1) && ok;
     if (!ok) printErrorAndExit("Error: !Cid || !numCid || !countInt in initCid_numCid_countInt()");
     // Every node's community list exists from here on; its slots are taken as it fills.
 }
 
 void initComID_n_ComID_numEdgeList() {
-    assignOrExit(ComID, MULTI_N, "Error: !ComID[] in initComID_n_ComID_numEdgeList()");
-    assignOrExit(n_ComID, MULTI_N,
+    // Room for the first ids; the arrays grow as ids are taken (ensureSlot), never past what
+    // the run uses.
+    assignOrExit(ComID, FIRST_COM_SLOTS, "Error: !ComID[] in initComID_n_ComID_numEdgeList()");
+    assignOrExit(n_ComID, FIRST_COM_SLOTS,
                  "Error: Not enough memory for n_ComID[] in initComID_n_ComID_numEdgeList()");
-    assignOrExit(numEdgeList, MULTI_N,
+    assignOrExit(numEdgeList, FIRST_COM_SLOTS,
                  "Error: Not enough memory for numEdgeList[] in initComID_n_ComID_numEdgeList()");
 }
 
@@ -259,7 +261,10 @@ List allocList(std::size_t n, const char* allocMessage) {
 }
 
 ComId takeNewComId() {
-    if (!tracking) return ++numCOM;
+    if (!tracking) {
+        ensureSlot(numCOM + 1);
+        return ++numCOM;
+    }
     if (numCOM == 0) firstSlot = topCom + 1;
     ++numCOM;
     ++topCom;

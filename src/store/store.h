@@ -24,6 +24,7 @@ constexpr std::uint32_t MAX_NODE_CID = 4000;      // community ids of one node
 constexpr std::uint32_t MAX_DATA_LIST = 1000;     // capacity of interG
 constexpr std::uint32_t MAX_NODE_INTER = 5000;    // capacity of interH
 constexpr std::uint32_t STAMP_TOP = 4294957295u;  // last stamp before countInt is cleared
+constexpr std::uint32_t FIRST_COM_SLOTS = 1024;   // community-indexed entries to start with
 
 using NodeId = std::uint32_t;
 using ComId = std::uint32_t;
@@ -59,7 +60,9 @@ extern List numEdgeList;         // numEdgeList[c]: internal edge count as kept 
 
 // ---- marking stamp and scratch lists ------------------------------------------------------
 
-extern List countInt;  // MULTI_N marks, by node id or community id as the current user chooses
+// marks by node id or community id as the current user chooses: N + 1 entries, or as many as
+// the community-indexed arrays where they are longer
+extern List countInt;
 extern std::uint32_t interG[MAX_DATA_LIST];   // common neighbours, then the two nodes
 extern std::uint32_t interH[MAX_NODE_INTER];  // shared members of two communities
 
@@ -278,6 +281,11 @@ void findComIDIntersectionH(ComId comA, ComId comB);
 extern ComId sharedWalkedSide;
 extern std::uint64_t sharedOutsideReach;
 std::uint32_t numNeighborsInCom(NodeId u, ComId c);
+// numNeighborsInCom(u, c) for every c at once, from one pass over u's neighbours' community
+// lists: neighborsInCom(c) answers until those lists change. False, and nothing counted, when
+// u stands in its own list (its own list then counts, and a join of u changes it).
+bool countNeighborsInComs(NodeId u);
+std::uint32_t neighborsInCom(ComId c);
 bool isInSameCS(NodeId a, NodeId b, ComId bound);
 bool isDuplicateCom(const std::uint32_t* list, std::uint32_t count);
 

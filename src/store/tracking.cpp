@@ -54,7 +54,7 @@ void unmarkAll() {
     for (MarkedCommunity& m : markedComs) m.com = 0;
 }
 
-List trackMark;  // trackMark[c] == trackStamp: c is in the hook's current set
+List trackMark;  // trackMark[x] == trackStamp: x (a node or a community) is in the current set
 std::uint32_t trackStamp = 0;
 
 void nextTrackStamp() {
@@ -122,20 +122,20 @@ void resetTracking() {
 
 void ensureSlot(ComId c) {
     if (c < n_ComID.size()) return;
-    // Slots outgrow MULTI_N only until the next merge call renumbers them: an eighth more
-    // at a time keeps the dozen slot-indexed arrays close to what is used.
+    // An eighth more at a time keeps the community-indexed arrays close to what is used.
     const std::size_t size =
         std::max<std::size_t>(n_ComID.size() + n_ComID.size() / 8, std::size_t{c} + 1);
     n_ComID.resize(size);
     ComID.resize(size);
     numEdgeList.resize(size);
+    if (countInt.size() < size) countInt.resize(size);
+    if (!tracking) return;
     slotWeight.resize(size);
     hasRepeats.resize(size);
     edgeEnds.resize(size);
     endsKnown.resize(size);
     dirtyFlag.resize(size);
-    trackMark.resize(size);
-    if (countInt.size() < size) countInt.resize(size);
+    if (trackMark.size() < size) trackMark.resize(size);
 }
 
 void startTracking() {
@@ -156,7 +156,7 @@ void startTracking() {
     uncleanFlag.assign(std::size_t{N} + 1, 0);
     uncleanList.clear();
     allUnclean = true;
-    trackMark.assign(slots, 0u);
+    trackMark.assign(std::max(slots, std::size_t{N} + 1), 0u);
     trackStamp = 0;
     edgeEnds.assign(slots, 0u);
     endsKnown.assign(slots, 0);

@@ -161,12 +161,27 @@ TEST(Store, CommunityListsExistForEveryNodeAndStartEmpty) {
     initComID_n_ComID_numEdgeList();
     EXPECT_EQ(Cid.size(), std::size_t{MAX_N} + 1);
     EXPECT_EQ(numCid[40000], 0u);
-    EXPECT_EQ(ComID.size(), std::size_t{MULTI_N});
-    for (ComId c = 0; c < MULTI_N; ++c) {
+    ASSERT_EQ(ComID.size(), n_ComID.size());
+    ASSERT_EQ(numEdgeList.size(), n_ComID.size());
+    for (ComId c = 0; c < n_ComID.size(); ++c) {
         ASSERT_EQ(n_ComID[c], 0u);
         ASSERT_EQ(numEdgeList[c], 0u);
         ASSERT_TRUE(ComID[c].empty());
     }
+    resetStore();
+}
+
+// The community-indexed arrays start small and grow as ids are taken, up to the last id.
+TEST(Store, CommunityArraysGrowWithTheIdsTaken) {
+    test::loadBase("1 2\n");
+    initCid_numCid_countInt();
+    initComID_n_ComID_numEdgeList();
+    EXPECT_LT(n_ComID.size(), std::size_t{MULTI_N});
+    for (ComId id = 1; id < MULTI_N; ++id) ASSERT_EQ(takeNewComId(), id);
+    EXPECT_GE(n_ComID.size(), std::size_t{MULTI_N});
+    EXPECT_GE(countInt.size(), std::size_t{MULTI_N});
+    EXPECT_EQ(n_ComID[MULTI_N - 1], 0u);
+    EXPECT_TRUE(ComID[MULTI_N - 1].empty());
     resetStore();
 }
 

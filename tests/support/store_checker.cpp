@@ -44,7 +44,7 @@ std::uint32_t recountEdges(ComId c) {
 
 std::string checkCommunities(const CheckOptions& options) {
     if (numCOM >= MULTI_N) return fault("numCOM not below MULTI_N", numCOM);
-    for (ComId c = 1; c < MULTI_N; ++c) {
+    for (ComId c = 1; c < n_ComID.size(); ++c) {
         if (n_ComID[c] == 0) {
             if (numEdgeList[c] != 0) return fault("empty community with edges", c);
             continue;

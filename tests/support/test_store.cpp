@@ -35,6 +35,7 @@ void addEdges(const Edges& edges) {
 
 ComId addCommunity(const Members& members, std::uint32_t edges) {
     const ComId c = ++numCOM;
+    ensureSlot(c);
     ComID[c] = List(members.begin(), members.end());
     n_ComID[c] = static_cast<std::uint32_t>(members.size());
     numEdgeList[c] = edges;
