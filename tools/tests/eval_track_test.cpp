@@ -335,21 +335,24 @@ TEST(Readers, IdsMapTakesItsFormatAndNothingElse) {
     EXPECT_EQ(*map.find(7), "carol");
     EXPECT_EQ(map.find(3), nullptr);
     EXPECT_EQ(map.find(99999), nullptr);
+    // The ids of a series for telvo --grow.
+    EXPECT_EQ(*tools::parseIdsMap("1\ta\n1000000\tz\n", "m.ids").find(1000000), "z");
     struct Bad {
         const char* text;
         const char* message;
     };
-    for (const Bad& b : {Bad{"1 alice\n", "m.ids:1: expected <telvo id><TAB><label>"},
-                         Bad{"1\ta\n2 b\n", "m.ids:2: expected <telvo id><TAB><label>"},
-                         Bad{"x\ta\n", "m.ids:1: 'x' is no telvo id (1 to 63732)"},
-                         Bad{"1\ta\nx\tb\n", "m.ids:2: 'x' is no telvo id (1 to 63732)"},
-                         Bad{"0\ta\n", "m.ids:1: '0' is no telvo id (1 to 63732)"},
-                         Bad{"63733\ta\n", "m.ids:1: '63733' is no telvo id (1 to 63732)"},
-                         Bad{"2\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
-                         Bad{"1\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
-                         Bad{"1\t\n", "m.ids:1: empty label"},
-                         Bad{"1\ta b\n", "m.ids:1: label 'a b' holds white space"},
-                         Bad{"1\ta\n2\ta\n", "m.ids:2: label 'a' already belongs to telvo id 1"}}) {
+    for (const Bad& b :
+         {Bad{"1 alice\n", "m.ids:1: expected <telvo id><TAB><label>"},
+          Bad{"1\ta\n2 b\n", "m.ids:2: expected <telvo id><TAB><label>"},
+          Bad{"x\ta\n", "m.ids:1: 'x' is no telvo id (1 to 4294967294)"},
+          Bad{"1\ta\nx\tb\n", "m.ids:2: 'x' is no telvo id (1 to 4294967294)"},
+          Bad{"0\ta\n", "m.ids:1: '0' is no telvo id (1 to 4294967294)"},
+          Bad{"4294967295\ta\n", "m.ids:1: '4294967295' is no telvo id (1 to 4294967294)"},
+          Bad{"2\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
+          Bad{"1\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
+          Bad{"1\t\n", "m.ids:1: empty label"},
+          Bad{"1\ta b\n", "m.ids:1: label 'a b' holds white space"},
+          Bad{"1\ta\n2\ta\n", "m.ids:2: label 'a' already belongs to telvo id 1"}}) {
         try {
             tools::parseIdsMap(b.text, "m.ids");
             ADD_FAILURE() << "accepted " << b.text;
