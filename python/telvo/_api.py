@@ -147,10 +147,20 @@ def _source(path):
     return os.path.abspath(os.fspath(path))
 
 
-def _collect(work, count, threshold_text, label_of, nodes):
+def _files_title(sources):
+    """The given files by name, for a picture's title: "a.txt", "a.txt and b.txt", "a.txt to
+    c.txt"."""
+    names = [os.path.basename(s) for s in sources]
+    if len(names) <= 2:
+        return " and ".join(names)
+    return f"{names[0]} to {names[-1]}"
+
+
+def _collect(work, count, threshold_text, label_of, nodes, given=None):
     """The series of the run in work: telvo's console output in telvo.log, the labelled
     community files telvo-prep back wrote, and the node set of every snapshot (the caller's
-    own where given, else the nodes with a link in telvo-prep's files)."""
+    own where given, else the nodes with a link in telvo-prep's files). ``given`` says what the
+    run was given, for the title of Series.track's picture."""
     _files.check_series(work.path, PREFIX)  # telvo-prep's files only as it wrote them
     log = _files.TelvoLog(work.read("telvo.log"))
     ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
@@ -183,8 +193,9 @@ def _collect(work, count, threshold_text, label_of, nodes):
             cover.avg_density = figures.get("Avg density")
             cover.time = figures.get("time")
         covers.append(cover)
+    title = f"{given}, threshold {threshold_text}" if given else None
     series = Series(covers, files=work.all_files(), count=count, threshold_text=threshold_text,
-                    label_of=label_of)
+                    label_of=label_of, title=title)
     series.total_time = log.total_time
     series.report = log.report
     series.log = log.text
@@ -283,8 +294,11 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
             nodes = graphs.nodes
         work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
         count = len(snapshots) - 1
+        given = f"{len(snapshots)} snapshots"
+        if labels is None:
+            given = f"{_files_title(sources)} ({given})"
         _telvo_and_back(work, count, threshold_text)
-        series = _collect(work, count, threshold_text, label_of, nodes)
+        series = _collect(work, count, threshold_text, label_of, nodes, given)
     emit_notes(work.notes, 2)
     return series
 
@@ -331,8 +345,10 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
         labels = label_of = None
         if is_path(timed_edges):
             source = _source(timed_edges)
+            given = _files_title([source])
         else:
             contacts = Contacts(timed_edges)
+            given = f"{contacts.count} contacts"
             labels = contacts.labels
             work.write("contacts.txt", contacts.text())
             work.describe("contacts.txt", "the contacts", "contact {}")
@@ -340,8 +356,9 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
             label_of = labels.label_map()
         work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
         count = int(count_text)
+        given += f" in {count + 1} snapshots"
         _telvo_and_back(work, count, threshold_text)
-        series = _collect(work, count, threshold_text, label_of, None)
+        series = _collect(work, count, threshold_text, label_of, None, given)
     emit_notes(work.notes, 2)
     return series
 

@@ -141,8 +141,10 @@ class Series(list):
     ``threshold``.
     """
 
-    def __init__(self, covers=(), *, files=None, count=0, threshold_text=None, label_of=None):
+    def __init__(self, covers=(), *, files=None, count=0, threshold_text=None, label_of=None,
+                 title=None):
         super().__init__(covers)
+        self._title = title
         self._files = dict(files or {})
         self._count = count
         self._threshold_text = threshold_text
@@ -184,24 +186,34 @@ class Series(list):
         _remove_stale(folder, self._files)
         return sorted(files)
 
-    def track(self, jaccard=0.3, *, resize=0.1):
+    def track(self, jaccard=0.3, *, resize=0.1, title=None):
         """The lineages and events of the run as ``telvo-eval track`` finds them: a match is a
         pair of communities of consecutive snapshots with Jaccard similarity at least
         ``jaccard``; a continued community whose size changes by more than ``resize`` of its
-        earlier size grows or contracts. Returns a :class:`Track`.
+        earlier size grows or contracts. ``title`` heads the picture ``svg`` (followed by the
+        counts of lineages and events); by default it names what the run was given: the
+        files (``"s0.txt to s2.txt (3 snapshots), threshold 0.7"``), or how many snapshots
+        or contacts. Returns a :class:`Track`.
 
         >>> for e in series.track().events:  # doctest: +SKIP
         ...     print(e.snapshot, e.kind, e.before, e.after)
         """
         from ._api import Work  # the working folder and tool runner
 
+        if title is None:
+            title = self._title or f"{self._count + 1} snapshots, threshold {self._threshold_text}"
+        elif not isinstance(title, str):
+            raise TypeError(f"title must be a str, not {type(title).__name__}")
+        elif not title.strip():
+            raise ValueError("title must hold some text")
         with Work() as work:
             for name, data in self._files.items():
                 work.write_bytes(name, data)
             args = ["track", "graph_0.txt", str(self._count), self._threshold_text,
                     "--jaccard", plain_number(jaccard, "jaccard"),
                     "--resize", plain_number(resize, "resize"),
-                    "--ids", "graph.ids", "--log", "telvo.log", "--out", "track"]
+                    "--ids", "graph.ids", "--log", "telvo.log", "--out", "track",
+                    f"--title={title}"]
             work.tool("telvo-eval", args)
             result = _read_track(work.path / "track", self._count, self._label_of)
         emit_notes(work.notes, 2)

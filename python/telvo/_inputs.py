@@ -258,6 +258,10 @@ class Contacts:
             self._rows.append((a, b, time_text(t, f"contact {i}")))
         self.nodes = frozenset(nodes)
 
+    @property
+    def count(self):
+        return len(self._rows)
+
     def text(self):
         token = self.labels.tokens()
         return "".join(f"{token[a]} {token[b]} {t}\n" for a, b, t in self._rows)

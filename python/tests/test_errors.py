@@ -173,6 +173,7 @@ class ArgumentTypes(support.ScratchCase):
                                                                 "not float"),
             (lambda: series.track(jaccard="0.3"), "jaccard must be a number, not str"),
             (lambda: series.track(resize=None), "resize must be a number, not NoneType"),
+            (lambda: series.track(title=5), "title must be a str, not int"),
         ]
         for call, message in cases:
             with self.subTest(message):

@@ -1,5 +1,6 @@
-"""The README's Python examples run as the README shows them: each script in
-python/examples prints exactly its .out file, and the README holds both verbatim."""
+"""The Python examples run as the documentation shows them: each script in python/examples
+prints exactly its .out file, and the page that shows it (karate.py the README, series.py
+docs/python.md) holds both verbatim."""
 
 import os
 import subprocess
@@ -9,21 +10,22 @@ import unittest
 import support
 
 EXAMPLES = support.PYTHON_DIR / "examples"
-README = (support.SOURCE_DIR / "README.md").read_text()
+PAGES = {"karate": "README.md", "series": "docs/python.md"}
 
 
 @support.needs_networkx
 @support.needs("telvo", "telvo-prep", "telvo-eval")
 class ReadmeExamples(support.ScratchCase):
-    def test_each_example_prints_what_the_readme_shows(self):
-        for name in ("karate", "series"):
+    def test_each_example_prints_what_its_page_shows(self):
+        for name, page in PAGES.items():
             with self.subTest(name):
                 script = EXAMPLES / f"{name}.py"
                 expected = (EXAMPLES / f"{name}.out").read_text()
-                self.assertTrue(f"```python\n{script.read_text()}```\n" in README,
-                                f"README.md does not show {script.name} as it is")
-                self.assertTrue(f"```\n{expected}```\n" in README,
-                                f"README.md does not show the output of {script.name}")
+                shown = (support.SOURCE_DIR / page).read_text()
+                self.assertTrue(f"```python\n{script.read_text()}```\n" in shown,
+                                f"{page} does not show {script.name} as it is")
+                self.assertTrue(f"```\n{expected}```\n" in shown,
+                                f"{page} does not show the output of {script.name}")
                 # As the README runs it, from the project's folder with PYTHONPATH=python; the
                 # binaries come from TELVO_BIN_DIR here, from build/ there.
                 done = subprocess.run([sys.executable, f"python/examples/{name}.py"],

@@ -112,6 +112,54 @@ class Saving(support.ScratchCase):
         self.assertEqual(self.folder_files(folder), before)
 
 
+def picture_title(svg):
+    return re.search(r'font-weight="bold"[^>]*>([^<]*)</text>', svg).group(1)
+
+
+@support.needs("telvo", "telvo-prep", "telvo-eval")
+class PictureTitles(support.ScratchCase):
+    """Series.track's picture names what the caller gave, never the package's own
+    graph_0.txt, or the caller's title."""
+
+    def test_the_default_title_names_the_files_or_counts_and_a_given_one_stands(self):
+        snapshots = HandSeries.SNAPSHOTS
+        paths = []
+        for k, edges in enumerate(snapshots):
+            paths.append(self.dir / f"s{k}.txt")
+            paths[-1].write_text("".join(f"{u} {v}\n" for u, v in edges))
+        contacts = [(u, v, t) for t, (u, v) in enumerate(k4("abcd") + k4("efgh"))]
+        (self.dir / "c.txt").write_text("".join(f"{u} {v} {t}\n" for u, v, t in contacts))
+        in_memory = telvo.run_series(snapshots)
+        cases = [
+            (in_memory.track(), "3 snapshots, threshold 0.7"),
+            (in_memory.track(title="karate <split> & after"),
+             "karate &lt;split&gt; &amp; after"),
+            (in_memory.track(title="--jaccard 0.9"), "--jaccard 0.9"),
+            (telvo.run_series(paths, threshold=0.5).track(),
+             "s0.txt to s2.txt (3 snapshots), threshold 0.5"),
+            (telvo.run_series(paths[:2]).track(), "s0.txt and s1.txt (2 snapshots), threshold 0.7"),
+            (telvo.run_stream(contacts, snapshots=2).track(),
+             "12 contacts in 3 snapshots, threshold 0.7"),
+            (telvo.run_stream(self.dir / "c.txt", snapshots=2).track(),
+             "c.txt in 3 snapshots, threshold 0.7"),
+        ]
+        for track, title in cases:
+            with self.subTest(title):
+                self.assertEqual(picture_title(track.svg),
+                                 f"{title}: {len(track.lineages)} lineages, "
+                                 f"{len(track.events)} events")
+                self.assertNotIn("graph_0", track.svg)
+        self.assertNoLeftovers()
+
+    def test_a_title_without_text_is_refused_before_anything_runs(self):
+        series = telvo.run_series(HandSeries.SNAPSHOTS)
+        for title in ("", "  "):
+            with self.subTest(repr(title)):
+                with self.assertRaises(ValueError) as raised:
+                    series.track(title=title)
+                self.assertEqual(str(raised.exception), "title must hold some text")
+
+
 @support.needs("telvo", "telvo-prep", "telvo-eval")
 class SeriesAgainstTheTools(support.ScratchCase):
     """The same snapshots through the command line: telvo-prep snapshots, telvo, telvo-prep
@@ -173,7 +221,8 @@ class SeriesAgainstTheTools(support.ScratchCase):
 
     def test_track_matches_telvo_eval_on_the_direct_run(self):
         support.cli("telvo-eval", "track", "P", 2, 0.7, "--jaccard", 0.4, "--ids", "P.ids",
-                    "--log", "log.txt", "--out", "tr", cwd=self.direct)
+                    "--log", "log.txt", "--out", "tr",
+                    "--title", "s0.txt to s2.txt (3 snapshots), threshold 0.7", cwd=self.direct)
         track = telvo.run_series(self.paths).track(jaccard=0.4)
         rows = self.direct_file("tr/events.tsv").decode().splitlines()[1:]
         self.assertEqual(
@@ -186,8 +235,7 @@ class SeriesAgainstTheTools(support.ScratchCase):
             self.assertEqual(track.communities[t],
                              {int(line.split("\t")[0]): frozenset(line.split("\t")[1].split())
                               for line in lines})
-        self.assertEqual(track.svg,
-                         self.direct_file("tr/series.svg").decode().replace("P_0", "graph_0"))
+        self.assertEqual(track.svg, self.direct_file("tr/series.svg").decode())
         self.assertNoLeftovers()
 
 

@@ -50,12 +50,63 @@ std::uint32_t mostEdgesAmongShared(ComId comA, ComId comB) {
     return static_cast<std::uint32_t>(ends / 2);
 }
 
+// A bound from below on numEdgesInside(interH): the walked side's own edges less those that
+// can touch its members outside interH, each of which has at most min(degree, size - 1)
+// entries into the side where no list repeats an entry or names its own node. The side's
+// own edges are known exactly where endsKnown.
+std::uint32_t leastEdgesAmongShared() {
+    const ComId side = sharedWalkedSide;
+    if (side == 0 || !endsKnown[side] || !adjacencySimple || !adjacencySymmetric) return 0;
+    const std::uint64_t own = edgeEnds[side] / 2;
+    return own > sharedOutsideReach ? static_cast<std::uint32_t>(own - sharedOutsideReach) : 0;
+}
+
+// The fewest edges among the shared members with which the score reaches the threshold, as
+// the score is computed; above most when even most do not.
+std::uint64_t edgesReaching(double shared, double edges, std::uint32_t most) {
+    const auto reaches = [&](std::uint64_t e) {
+        return shared + static_cast<double>(e) / edges >= OVERLAP_THRESHOLD;
+    };
+    const double guess = (OVERLAP_THRESHOLD - shared) * edges;
+    std::uint64_t e = guess > 2 ? static_cast<std::uint64_t>(guess) - 2 : 0;
+    e = std::min<std::uint64_t>(e, std::uint64_t{most} + 1);
+    while (e > 0 && reaches(e - 1)) --e;
+    while (e <= most && !reaches(e)) ++e;
+    return e;
+}
+
 void checkSettledScore(double settled, double shared, double edges) {
     const double exact = shared + static_cast<double>(numEdgesInside(interH, n_interH)) / edges;
     if ((settled >= OVERLAP_THRESHOLD) != (exact >= OVERLAP_THRESHOLD) ||
         (settled >= 2) != (exact >= 2)) {
         checkFailed("the overlap score's bound", "a score settled without its edge count");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The score of a pair without repeats while the store tracks changes. It only decides
+// whether the pair merges, and by which of the two ways (2 or more: one holds the other). It
+// grows with the edges among the shared members (every step of it is monotone), so bounds on
+// them that settle both questions settle them for the exact count: where the score stays
+// below 2 whatever the count, the count stops as soon as the threshold is decided, and the
+// score returned stands on the same side of it as the exact one. -2 where the exact count is
+// needed.
+double settledScore(ComId comA, ComId comB, double shared, double edges) {
+    const std::uint32_t most = mostEdgesAmongShared(comA, comB);
+    const double highest = shared + static_cast<double>(most) / edges;
+    if (highest < OVERLAP_THRESHOLD) return highest;
+    if (!(highest < 2)) return -2;
+    if (shared >= OVERLAP_THRESHOLD) return shared;
+    const double lowest = shared + static_cast<double>(leastEdgesAmongShared()) / edges;
+    if (lowest >= OVERLAP_THRESHOLD) return lowest;
+    if (hasRepeats[comB] || !adjacencySimple) return -2;
+    const std::uint64_t need = edgesReaching(shared, edges, most);
+    const std::uint64_t ends = numEntriesAmongDeciding(interH, n_interH, 2 * need);
+    return ends >= 2 * need ? shared + static_cast<double>(need) / edges
+                            : shared + static_cast<double>(need - 1) / edges;
 }
 
 }  // namespace
@@ -73,15 +124,8 @@ double findOverlappingScore(ComId comA, ComId comB) {
     const double shared = static_cast<double>(n_interH) / static_cast<double>(minSize);
     const double edges = static_cast<double>(minEdges);
     if (tracking) {
-        // The score only decides whether the pair merges, and by which of the two ways. It
-        // grows with the edges among the shared members (every step of it is monotone), so
-        // a bound on them that settles both questions settles them for the exact count.
-        const std::uint32_t most = mostEdgesAmongShared(comA, comB);
-        const double highest = shared + static_cast<double>(most) / edges;
-        double settled = -1;
-        if (highest < OVERLAP_THRESHOLD) settled = highest;
-        if (shared >= OVERLAP_THRESHOLD && highest < 2) settled = shared;
-        if (settled >= -0.5) {
+        const double settled = settledScore(comA, comB, shared, edges);
+        if (settled > -1) {
             if (CHECKED_BUILD) checkSettledScore(settled, shared, edges);
             return settled;
         }
@@ -429,6 +473,7 @@ struct ChangedRound {
     List recordedList;
     std::vector<std::uint8_t> scanPartners;
     MarkSet nodesOfChanged;  // the members of the round's first changed communities
+    List lowestChanged;      // lowestChanged[x]: the lowest of them that holds x
     List heap;               // max-heap of the ids still to examine
     ComId position = 0;      // the id under examination; only lower ids queue
     CandidateWalk candidates;
@@ -490,6 +535,8 @@ void queueWithPartner(ComId a, ComId c) {
     ChangedRound& r = changedRound;
     if (a >= r.position || n_ComID[a] <= 3) return;
     queueForExamination(a);
+    // a changed community has every pair scored: it asks no partner
+    if (r.changed[a]) return;
     if (r.partnerHead[a] == 0) r.recordedList.push_back(a);
     // a survivor that grows again and again notes itself again and again: once is enough
     for (std::uint32_t k = r.partnerHead[a], seen = 0; k != 0 && seen < 4; ++seen) {
@@ -583,8 +630,9 @@ void settleExamined(ComId c, bool changedAtStart) {
 // Whether an unchanged community's examination can merge: only a pair with a changed
 // community can, and every changed candidate that can reach the threshold shares two
 // members or more with it (its partners). Those that can still make it merge have noted
-// themselves where they queued comA, unless comA was queued without them (scanPartners),
-// in which case memberOf of its members names them. A settled partner has scored comA
+// themselves where they queued comA, but for the round's first changed communities, which
+// queued comA without noting themselves (scanPartners): memberOf of its members that they
+// held when the round began names them. A settled partner has scored comA
 // already, below the threshold, on the states both still have. Scoring a partner that is no
 // candidate leaves nothing behind; where a score reaches the threshold, the examination runs
 // in full, in candidate order.
@@ -598,13 +646,16 @@ bool partnerReaches(ComId comA) {
         if (n_ComID[comB] == 0 || r.settled[comB]) return false;
         return findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD;
     };
+    // the round's first changed communities hold only nodes they held when it began, or
+    // nodes they gained since, when they noted their partners
     if (r.scanPartners[comA]) {
         for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
-            for (const ComId comB : memberOf[ComID[comA][i]]) {
+            const NodeId x = ComID[comA][i];
+            if (!r.nodesOfChanged.has(x)) continue;
+            for (const ComId comB : memberOf[x]) {
                 if (reaches(comB)) return true;
             }
         }
-        return false;
     }
     for (std::uint32_t k = r.partnerHead[comA]; k != 0; k = r.partnerRecords[k - 1].second) {
         if (reaches(r.partnerRecords[k - 1].first)) return true;
@@ -646,14 +697,15 @@ void clearChanged() {
 // call) left in nextList; with everything, every community is examined and every pair
 // scored.
 //
-// A community sharing two members with one changed community shares two nodes with all of
-// them together: so the communities above the changed ones that share members with them are
-// found from each node of theirs once, however many of them hold it (the changed
-// communities of a re-seeding hold the same few nodes many times over), and find their
-// partners from their own members. Queueing a community that shares two nodes with them but
-// not with any one of them costs its examination's first test, nothing else. A changed
-// community that holds a node twice can share two entries through one node, and is marked
-// on its own, and so is one of three members or fewer.
+// A community above a changed one and sharing two members with it shares two nodes with the
+// changed communities below it: so these communities are found from each node of the
+// changed ones once, however many of them hold it (the changed communities of a re-seeding
+// hold the same few nodes many times over), counting the nodes whose lowest changed
+// community is below them, and find their partners from their own members. Queueing a
+// community that shares two such nodes but two members with none of them costs its
+// examination's first test, nothing else. A changed community that holds a node twice can
+// share two entries through one node, and is marked on its own, and so is one of three
+// members or fewer.
 void startRound(bool everything) {
     ChangedRound& r = changedRound;
     clearChanged();
@@ -666,7 +718,7 @@ void startRound(bool everything) {
     static List nodes;
     nodes.clear();
     r.nodesOfChanged.clear(std::size_t{N} + 1);
-    ComId lowest = UINT32_MAX;
+    if (r.lowestChanged.size() < std::size_t{N} + 1) r.lowestChanged.resize(std::size_t{N} + 1);
     // a survivor is listed once per merge it made; one scan of its members serves them all
     for (const ComId c : seeds) {
         if (n_ComID[c] == 0 || r.changed[c]) continue;
@@ -679,18 +731,21 @@ void startRound(bool everything) {
         r.around[c] = 1;
         r.aroundList.push_back(c);
         queueForExamination(c);
-        lowest = std::min(lowest, c);
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) {
             const NodeId x = ComID[c][i];
-            if (r.nodesOfChanged.has(x)) continue;
+            if (r.nodesOfChanged.has(x)) {
+                r.lowestChanged[x] = std::min(r.lowestChanged[x], c);
+                continue;
+            }
             r.nodesOfChanged.add(x);
+            r.lowestChanged[x] = c;
             nodes.push_back(x);
         }
     }
     nextSharedStamp();
     for (const NodeId x : nodes) {
         for (const ComId a : memberOf[x]) {
-            if (r.changed[a] || a <= lowest) continue;
+            if (r.changed[a] || a <= r.lowestChanged[x]) continue;
             if (r.sharedOnce[a] != r.sharedStamp) {
                 r.sharedOnce[a] = r.sharedStamp;
                 continue;

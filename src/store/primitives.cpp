@@ -111,21 +111,46 @@ std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count
     return static_cast<std::uint32_t>(ends);
 }
 
+namespace {
+
+// Entries of x into the marked list of count nodes, from x's row where that is shorter.
+std::uint32_t entriesIntoMarked(NodeId x, const std::uint32_t* list, std::uint32_t count) {
+    std::uint32_t ends = 0;
+    if (count < degree[x] && hasRow(x)) {
+        for (std::uint32_t j = 0; j < count; ++j) ends += rowHas(x, list[j]) ? 1 : 0;
+        return ends;
+    }
+    for (std::uint32_t j = 0; j < degree[x]; ++j) {
+        if (countInt[adjList[x][j]] == curStamp) ++ends;
+    }
+    return ends;
+}
+
+}  // namespace
+
 std::uint32_t numEntriesAmong(const std::uint32_t* list, std::uint32_t count) {
     if (count < 2) return 0;
     nextStamp();
     // marks: the nodes of the list, by node id
     for (std::uint32_t i = 0; i < count; ++i) countInt[list[i]] = curStamp;
     std::uint32_t ends = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const NodeId x = list[i];
-        if (count < degree[x] && hasRow(x)) {
-            for (std::uint32_t j = 0; j < count; ++j) ends += rowHas(x, list[j]) ? 1 : 0;
-            continue;
-        }
-        for (std::uint32_t j = 0; j < degree[x]; ++j) {
-            if (countInt[adjList[x][j]] == curStamp) ++ends;
-        }
+    for (std::uint32_t i = 0; i < count; ++i) ends += entriesIntoMarked(list[i], list, count);
+    return ends;
+}
+
+std::uint64_t numEntriesAmongDeciding(const std::uint32_t* list, std::uint32_t count,
+                                      std::uint64_t need) {
+    if (count < 2) return 0;
+    nextStamp();
+    // marks: the nodes of the list, by node id
+    for (std::uint32_t i = 0; i < count; ++i) countInt[list[i]] = curStamp;
+    // left: what the positions not yet counted can still bring, at most count - 1 each
+    std::uint64_t left = 0;
+    for (std::uint32_t i = 0; i < count; ++i) left += std::min(degree[list[i]], count - 1);
+    std::uint64_t ends = 0;
+    for (std::uint32_t i = 0; i < count && ends < need && ends + left >= need; ++i) {
+        left -= std::min(degree[list[i]], count - 1);
+        ends += entriesIntoMarked(list[i], list, count);
     }
     return ends;
 }
@@ -145,6 +170,9 @@ std::uint32_t numEntriesInside(const std::uint32_t* list, std::uint32_t count) {
     return ends;
 }
 
+ComId sharedWalkedSide = 0;
+std::uint64_t sharedOutsideReach = 0;
+
 namespace {
 
 void appendShared(NodeId w) {
@@ -157,21 +185,31 @@ void appendShared(NodeId w) {
 // With comB holding each member once, interH is the set of nodes both hold: which of them
 // its readers never ask (they count it and count the edges inside it), so the smaller
 // community is walked and the other, its members marked, answers.
+// Walks side, whose members are each held once, and keeps those the other holds; notes for
+// the score's bound how many entries the others can have into side.
+void sharedOfSide(ComId side, const MarkSet& inOther) {
+    const std::uint32_t most = n_ComID[side] - 1;
+    std::uint64_t outside = 0;
+    for (std::uint32_t i = 0; i < n_ComID[side]; ++i) {
+        const NodeId w = ComID[side][i];
+        if (inOther.has(w)) {
+            appendShared(w);
+        } else {
+            outside += std::min(degree[w], most);
+        }
+    }
+    sharedWalkedSide = side;
+    sharedOutsideReach = outside;
+}
+
 void sharedMembersBySmallerSide(ComId comA, ComId comB) {
     if (n_ComID[comB] <= n_ComID[comA]) {
-        const MarkSet& inA = markMembers(comA);
-        for (std::uint32_t i = 0; i < n_ComID[comB]; ++i) {
-            const NodeId w = ComID[comB][i];
-            if (inA.has(w)) appendShared(w);
-        }
+        sharedOfSide(comB, markMembers(comA));
         return;
     }
     const MarkSet& inB = markMembers(comB);
     if (!hasRepeats[comA]) {
-        for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
-            const NodeId w = ComID[comA][i];
-            if (inB.has(w)) appendShared(w);
-        }
+        sharedOfSide(comA, inB);
         return;
     }
     nextStamp();
@@ -188,6 +226,7 @@ void sharedMembersBySmallerSide(ComId comA, ComId comB) {
 
 void findComIDIntersectionH(ComId comA, ComId comB) {
     n_interH = 0;
+    sharedWalkedSide = 0;
     if (comA >= n_ComID.size() || comB >= n_ComID.size()) {
         printErrorAndExit("Error: comA>=MULTI_N || comB >=MULTI_N in findComIDIntersectionH()");
     }

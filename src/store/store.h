@@ -262,11 +262,21 @@ std::uint32_t numEntriesInside(const std::uint32_t* list, std::uint32_t count);
 // numEntriesInside of a list that holds each node once: a node with a bit row longer than
 // the list asks the row about each of them instead of walking its neighbours.
 std::uint32_t numEntriesAmong(const std::uint32_t* list, std::uint32_t count);
+// The same where no adjacency list repeats an entry or names its own node, only as far as
+// deciding whether it reaches need: some value at least need when it does, below need when it
+// does not.
+std::uint64_t numEntriesAmongDeciding(const std::uint32_t* list, std::uint32_t count,
+                                      std::uint64_t need);
 // numEntriesInside where it is at least need; otherwise some value below need (the count may
 // stop as soon as need is out of reach).
 std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count,
                                   std::uint32_t need);
 void findComIDIntersectionH(ComId comA, ComId comB);
+// What the last findComIDIntersectionH saw besides interH: the community whose members it
+// walked, each held once (0 where it walked none that way), and, over those members the
+// other does not hold, the sum of min(degree, size - 1).
+extern ComId sharedWalkedSide;
+extern std::uint64_t sharedOutsideReach;
 std::uint32_t numNeighborsInCom(NodeId u, ComId c);
 bool isInSameCS(NodeId a, NodeId b, ComId bound);
 bool isDuplicateCom(const std::uint32_t* list, std::uint32_t count);

@@ -1,27 +1,17 @@
-// The files of one run of a verb, written as a set: each under a temporary name beside its
-// own ("<name>.tmp<process id>", created exclusively, so that it never follows or replaces
-// an existing path), closed with every error checked, and all renamed onto their names only
-// when every one is complete. A failed write (a full disk) removes the temporary files and
-// leaves every file of an earlier run as it was; a reader of the folder meets complete files
-// only. A replaced file's permission bits carry over to the new one.
+// telvo-eval's output files: a set written whole or not at all (common/output_set.h), each
+// under the temporary name "<name>.tmp<process id>" (".1", ".2", ... appended when taken); a
+// replaced file's permission bits carry over to the new one.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "common/output_set.h"
 
 namespace telvo::eval {
 
-class OutputFiles {
-public:
-    void add(std::string path, std::string text);
-    // Throws InputError "cannot write PATH: why" at the first failure.
-    void commit();
-
-private:
-    std::vector<std::pair<std::string, std::string>> files_;
-};
+common::OutputSet outputFiles();
 
 // Removes the files "<N>.txt" of folder, N written as telvo-eval writes numbers (no leading
 // zero), for every N above last: what an earlier, longer run left there. Other names stay.

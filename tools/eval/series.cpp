@@ -352,7 +352,7 @@ void track(const TrackOptions& options, std::ostream& out) {
     if (ec) {
         throw tools::InputError("cannot make the folder " + folder.string() + ": " + ec.message());
     }
-    OutputFiles files;
+    common::OutputSet files = outputFiles();
     std::ostringstream events;
     tools::writeEvents(events, tracked.events);
     files.add((folder / "events.tsv").string(), events.str());

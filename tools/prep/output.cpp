@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -24,7 +23,6 @@ namespace {
 
 constexpr std::size_t NAME_CAPACITY = 1000;        // telvo's snapshot names, with terminator
 constexpr std::size_t RESULT_NAME_CAPACITY = 256;  // its community file names
-constexpr int NAME_ATTEMPTS = 1000;                // temporary names tried before giving up
 
 std::string folderOf(const std::string& prefix) {
     const fs::path folder = fs::path(prefix).parent_path();
@@ -110,39 +108,8 @@ bool fileId(const std::string& path, FileId& id) {
     return true;
 }
 
-// Writes text to a new file at a name beside path that no other run uses; the name is
-// created here (O_EXCL), so neither a file nor a symbolic link planted there is followed.
-std::string writeFresh(const std::string& path, const std::string& text) {
-    static std::uint64_t counter = 0;
-    const std::string stem = path + ".telvo-prep-partial-" + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        const std::string tmp = stem + std::to_string(counter++);
-        const int fd =
-            ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
-        std::size_t done = 0;
-        int error = 0;
-        while (done < text.size() && error == 0) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno != EINTR) {
-                error = errno;
-            }
-        }
-        if (::close(fd) != 0 && error == 0) error = errno;
-        if (error != 0) {
-            ::unlink(tmp.c_str());
-            throw Failure("cannot write " + path + ": " + std::strerror(error));
-        }
-        return tmp;
-    }
-    throw Failure("cannot write " + path + ": no free temporary name beside it");
-}
-
-void removeAll(const std::vector<std::string>& paths) {
-    for (const std::string& p : paths) ::unlink(p.c_str());
+std::string temporaryName(const std::string& path, std::uint32_t attempt) {
+    return path + ".telvo-prep-partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
 }
 
 // Holds an exclusive lock on a folder while it lives, so that two runs of telvo-prep into
@@ -262,72 +229,34 @@ std::vector<std::string> staleFiles(const SeriesTarget& t) {
     return stale;
 }
 
-void OutputSet::add(std::string path, std::string text) {
-    files_.emplace_back(std::move(path), std::move(text));
-}
-
-std::vector<std::string> OutputSet::writeTemporaries() const {
-    std::vector<std::string> temporary;
-    try {
-        for (const auto& [path, text] : files_) {
-            const fs::path folder = fs::path(path).parent_path();
-            std::error_code ec;
-            if (!folder.empty()) fs::create_directories(folder, ec);
-            temporary.push_back(writeFresh(path, text));
-        }
-    } catch (...) {
-        removeAll(temporary);
-        throw;
-    }
-    return temporary;
-}
-
-void OutputSet::renameAll(const std::vector<std::string>& temporary, std::size_t from) {
-    for (std::size_t i = from; i < files_.size(); ++i) {
-        if (::rename(temporary[i].c_str(), files_[i].first.c_str()) != 0) {
-            const std::string why = std::strerror(errno);
-            removeAll(temporary);
-            throw Failure("cannot write " + files_[i].first + ": " + why);
-        }
-    }
-}
-
-void OutputSet::commit() {
-    renameAll(writeTemporaries(), 0);
-    files_.clear();
-}
+OutputSet::OutputSet() : common::OutputSet({temporaryName, false}) {}
 
 std::vector<std::string> OutputSet::commitSeries(const SeriesTarget& target) {
     common::Manifest manifest;
     manifest.command = target.command;
-    for (const auto& [path, text] : files_) {
+    for (const auto& [path, text] : files()) {
         manifest.files.push_back(common::manifestEntry(fs::path(path).filename().string(), text));
     }
     // The manifest goes first: once it stands, any mix of new and old files differs from it.
-    files_.insert(files_.begin(),
-                  {common::manifestPath(target.prefix), common::formatManifest(manifest)});
+    addFirst(common::manifestPath(target.prefix), common::formatManifest(manifest));
     const std::vector<std::string> temporary = writeTemporaries();
     std::vector<std::string> stale;
-    {
-        const FolderLock lock(folderOf(target.prefix));
-        try {
-            stale = staleFiles(target);  // again: another run may have changed the folder
-        } catch (...) {
-            removeAll(temporary);
-            throw;
-        }
-        for (const std::string& s : stale) {
-            std::error_code ec;
-            fs::remove(s, ec);
-            if (ec) {
-                removeAll(temporary);
-                throw Failure("cannot remove " + s +
-                              ", a file of an earlier series: " + ec.message());
-            }
-        }
-        renameAll(temporary, 0);
+    const FolderLock lock(folderOf(target.prefix));
+    try {
+        stale = staleFiles(target);  // again: another run may have changed the folder
+    } catch (...) {
+        common::removeTemporaries(temporary);
+        throw;
     }
-    files_.clear();
+    for (const std::string& s : stale) {
+        std::error_code ec;
+        fs::remove(s, ec);
+        if (ec) {
+            common::removeTemporaries(temporary);
+            throw Failure("cannot remove " + s + ", a file of an earlier series: " + ec.message());
+        }
+    }
+    renameAll(temporary);
     return stale;
 }
 

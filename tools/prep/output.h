@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/output_set.h"
+
 namespace telvo::prep {
 
 std::string snapshotFile(const std::string& prefix, std::uint32_t index);  // PREFIX_i.txt
@@ -42,24 +44,15 @@ struct SeriesTarget {
 // file named like one of its snapshots that no manifest of the prefix lists, unless force.
 std::vector<std::string> staleFiles(const SeriesTarget& target);
 
-// Files of one run: each is written under a temporary name unique to the run, created so
-// that it never follows or replaces an existing path, and all are renamed into place only
-// when every one of them was written whole, so a failed run leaves the files of an earlier
-// run as they were. Missing folders of the paths are made.
-class OutputSet {
+// Files of one run, written as a set (common/output_set.h) under the temporary names
+// "<file>.telvo-prep-partial-<process id>-<n>".
+class OutputSet : public common::OutputSet {
 public:
-    void add(std::string path, std::string text);
-    void commit();
+    OutputSet();
     // A series: with the folder locked against other runs of telvo-prep, the stale files go,
     // then the manifest PREFIX.series listing every file added, then the files themselves.
     // Returns the stale files removed.
     std::vector<std::string> commitSeries(const SeriesTarget& target);
-
-private:
-    std::vector<std::string> writeTemporaries() const;
-    void renameAll(const std::vector<std::string>& temporary, std::size_t from);
-
-    std::vector<std::pair<std::string, std::string>> files_;
 };
 
 }  // namespace telvo::prep

@@ -571,6 +571,29 @@ TEST(Manifest, DamagedManifestsAreRefused) {
     }
 }
 
+// telvo-prep's own temporary names, "<file>.telvo-prep-partial-<process id>-<n>", the next n
+// where one is taken; a replaced file gets the mode of a new one.
+TEST(OutputSet, TemporaryNamesAreTelvoPrepsOwn) {
+    const fs::path dir = freshFolder("output-names");
+    put(dir / "outside", "keep\n");
+    const std::string first = "g_0.txt.telvo-prep-partial-" + std::to_string(getpid()) + "-0";
+    fs::create_symlink("outside", dir / first);
+    put(dir / "fresh", "");
+    const fs::perms fresh = fs::status(dir / "fresh").permissions();
+    put(dir / "g_0.txt", "old\n");
+    fs::permissions(dir / "g_0.txt", fs::perms::owner_read);
+    OutputSet set;
+    set.add((dir / "g_0.txt").string(), "1 2\n");
+    const std::vector<std::string> temporary = set.writeTemporaries();
+    EXPECT_EQ(temporary,
+              std::vector<std::string>{(dir / (first.substr(0, first.size() - 1) + "1")).string()});
+    set.renameAll(temporary);
+    EXPECT_EQ(common::readWholeFile((dir / "g_0.txt").string()), "1 2\n");
+    EXPECT_EQ(common::readWholeFile((dir / "outside").string()), "keep\n");
+    EXPECT_EQ(fs::status(dir / "g_0.txt").permissions(), fresh);
+    EXPECT_TRUE(fs::is_symlink(dir / first));
+}
+
 // ---- times ----------------------------------------------------------------------------------
 
 TEST(Times, NumbersAndDates) {
