@@ -76,7 +76,7 @@ void printEvents(const EventTally& e) {
               << " dissolutions, " << e.leavers << " leavers, " << e.churn << " passing links\n";
 }
 
-void printFigures(const Report& r) {
+void printFigures(const Report& r, bool grow) {
     const auto lastEdges = static_cast<double>(std::max<std::uint64_t>(r.last.edges, 1));
     std::cout << std::setprecision(4) << "base file: " << r.baseLines
               << " edges = " << 100.0 * static_cast<double>(r.baseLines) / lastEdges
@@ -87,7 +87,8 @@ void printFigures(const Report& r) {
               << " (fit from degree " << r.fitFrom << "), mixing " << r.mixing << "\n"
               << "peak degree " << r.peakDegree << "; most common neighbours of linked nodes: base "
               << r.base.maxCommon << ", last " << r.last.maxCommon << "\n";
-    if (std::max(r.base.maxCommon, r.last.maxCommon) > TOOL_COMMON_LIMIT) {
+    // telvo --grow holds any number of common neighbours.
+    if (!grow && std::max(r.base.maxCommon, r.last.maxCommon) > TOOL_COMMON_LIMIT) {
         std::cerr << "telvo-gen: warning: two linked nodes share more than " << TOOL_COMMON_LIMIT
                   << " neighbours, more than telvo can hold\n";
     }
@@ -107,11 +108,12 @@ int generate(const Params& p) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "telvo-gen: preset " << p.preset << ", seed " << p.seed << ": "
               << snapshotPath(p, 0, ".txt") << " and " << p.snapshots
-              << " change files, covers in .cover files\n";
+              << " change files, covers in .cover files" << (p.grow ? "; for telvo --grow" : "")
+              << "\n";
     printSizes(report);
     printChanges(report);
     printEvents(history.events);
-    printFigures(report);
+    printFigures(report, p.grow);
     std::cout << std::setprecision(3) << "time " << seconds << "s\n";
     return EXIT_OK;
 }

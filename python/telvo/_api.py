@@ -392,9 +392,9 @@ def score(found, truth, *, nodes=None, singletons=False):
         if role == "nodes":
             if hasattr(value, "nodes") and callable(getattr(value, "is_directed", None)):
                 value = value.nodes()
-            lists[role] = [[labels.add(x) for x in value]]
+            lists[role] = [labels.add_all(value)]
         else:
-            lists[role] = [[labels.add(x) for x in community] for community in value]
+            lists[role] = [labels.add_all(community) for community in value]
     if any_path:
         texts = [str(label) for label in labels.all]
         if len(set(texts)) != len(texts):
@@ -415,7 +415,7 @@ def score(found, truth, *, nodes=None, singletons=False):
                 name = _source(given[role])
             else:
                 name = f"{role}.txt"
-                work.write(name, "".join(" ".join(texts[p] for p in community) + "\n"
+                work.write(name, "".join(" ".join([texts[p] for p in community]) + "\n"
                                          for community in lists[role]))
                 work.describe(name, role, "community {} of " + role)
             args.append(name)

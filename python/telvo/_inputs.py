@@ -70,6 +70,25 @@ class Labels:
             self._linked.append(False)
         return position
 
+    def add_all(self, labels):
+        """add() for each label of an iterable, in one loop: the positions, as a list. A cover
+        of a million members goes through here, where a call per member would cost more than
+        the scoring itself."""
+        position = self._position
+        known = position.get
+        everyone = self._labels
+        linked = self._linked
+        positions = []
+        for label in labels:
+            p = known(label)
+            if p is None:
+                p = len(everyone)
+                position[label] = p
+                everyone.append(label)
+                linked.append(False)
+            positions.append(p)
+        return positions
+
     def add_edge(self, u, v):
         a = self.add(u)
         b = self.add(v)

@@ -10,8 +10,9 @@ namespace telvo::tools {
 
 namespace {
 
-// telvo's node ids lie in 1..63732; anything above could not have come from a run.
-constexpr std::uint32_t MAX_TELVO_ID = 63732;
+// telvo's node ids lie in 1..4294967294 (with --grow; 1..63732 without); anything above could
+// not have come from a run.
+constexpr std::uint32_t MAX_TELVO_ID = 4294967294u;
 
 [[noreturn]] void bad(const std::string& path, std::uint64_t line, const std::string& why) {
     throw InputError(path + ":" + std::to_string(line) + ": " + why);
@@ -59,7 +60,9 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
         const char* first = line.data();
         const auto [ptr, ec] = std::from_chars(first, first + tab, id);
         if (tab == 0 || ec != std::errc() || ptr != first + tab || id == 0 || id > MAX_TELVO_ID) {
-            bad(path, number, "'" + line.substr(0, tab) + "' is no telvo id (1 to 63732)");
+            bad(path, number,
+                "'" + line.substr(0, tab) + "' is no telvo id (1 to " +
+                    std::to_string(MAX_TELVO_ID) + ")");
         }
         if (id <= last) bad(path, number, "telvo ids must rise from line to line");
         std::string label = line.substr(tab + 1);

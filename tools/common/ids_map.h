@@ -37,7 +37,7 @@ private:
 std::string formatIdsMap(const std::vector<std::string_view>& labels);
 
 // Throws InputError naming the file and the line for anything but the format above: a line
-// without a tab, an id that is no decimal number in 1..63732 or does not rise, an empty
+// without a tab, an id that is no decimal number in 1..4294967294 or does not rise, an empty
 // label, a label with white space (it could not stand in a cover) or one given to two ids.
 // With blanks, a label may hold blanks (not tabs or carriage returns): for readers that keep
 // such labels apart in what they write. readIdsMap refuses a map PREFIX.ids whose manifest

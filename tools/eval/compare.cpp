@@ -5,7 +5,6 @@
 #include <map>
 #include <ostream>
 #include <sstream>
-#include <unordered_map>
 
 #include "common/cover.h"
 
@@ -31,24 +30,6 @@ std::uint32_t pivotSnapshot(const tools::Event& e) {
     return before ? e.snapshot - 1 : e.snapshot;
 }
 
-class Interner {
-public:
-    std::vector<std::uint32_t> indices(const std::vector<std::string>& labels) {
-        std::vector<std::uint32_t> out;
-        out.reserve(labels.size());
-        for (const std::string& l : labels) {
-            out.push_back(
-                index_.emplace(l, static_cast<std::uint32_t>(index_.size())).first->second);
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
-    }
-
-private:
-    std::unordered_map<std::string, std::uint32_t> index_;
-};
-
 std::string share(std::uint64_t a, std::uint64_t b) {
     if (b == 0) return "";
     std::ostringstream s;
@@ -58,7 +39,7 @@ std::string share(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-CoverSource::CoverSource(const std::string& eventsPath) {
+CoverSource::CoverSource(const std::string& eventsPath, Labels& labels) : labels_(labels) {
     const fs::path folder = fs::path(eventsPath).parent_path();
     std::error_code ec;
     if (fs::is_regular_file(folder / "communities" / "0.txt", ec)) {
@@ -93,13 +74,20 @@ void CoverSource::load(std::uint32_t snapshot) {
         throw tools::InputError(path + ": expected <id><TAB><members> lines, as track writes");
     }
     for (std::size_t k = 0; k < c.communities.size(); ++k) {
-        cover.emplace_back(static_cast<std::uint32_t>(c.lines[k]), std::move(c.communities[k]));
+        std::vector<std::uint32_t> members;
+        members.reserve(c.communities[k].size());
+        for (const std::string& label : c.communities[k]) members.push_back(labels_.of(label));
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        cover.emplace_back(static_cast<std::uint32_t>(c.lines[k]), std::move(members));
     }
     std::sort(cover.begin(), cover.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-const std::vector<std::string>* CoverSource::members(std::uint32_t snapshot, std::uint32_t id) {
+// The lists stay where they are as later snapshots load: a list lives in the heap block of
+// its snapshot's vector, which moving that vector does not reallocate.
+const std::vector<std::uint32_t>* CoverSource::members(std::uint32_t snapshot, std::uint32_t id) {
     load(snapshot);
     const auto& cover = covers_[snapshot];
     const auto it =
@@ -108,61 +96,83 @@ const std::vector<std::string>* CoverSource::members(std::uint32_t snapshot, std
     return it != cover.end() && it->first == id ? &it->second : nullptr;
 }
 
+namespace {
+
+using Pivots = std::vector<const std::vector<std::uint32_t>*>;
+
+Pivots pivotsOf(const std::vector<tools::Event>& events, CoverSource& covers) {
+    Pivots out;
+    out.reserve(events.size());
+    for (const tools::Event& e : events) {
+        const std::vector<std::uint32_t>* members = covers.members(pivotSnapshot(e), pivotId(e));
+        if (members == nullptr) {
+            throw tools::InputError("community " + std::to_string(pivotId(e)) + " of snapshot " +
+                                    std::to_string(pivotSnapshot(e)) + " is not in " +
+                                    covers.describe());
+        }
+        out.push_back(members);
+    }
+    return out;
+}
+
+// The planted events of one snapshot and kind, and each member of their pivots with the
+// event, by member, for finding the planted pivots a found pivot shares members with.
+struct Bucket {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byMember;  // member, planted event
+};
+
+struct Candidate {
+    double similarity;
+    std::size_t found;
+    std::size_t planted;
+};
+
+// Pairs of the same snapshot and kind whose pivots share a member (a Jaccard above 0) and
+// reach the threshold.
+std::vector<Candidate> candidatesOf(const std::vector<tools::Event>& found,
+                                    const Pivots& foundPivots,
+                                    const std::vector<tools::Event>& planted,
+                                    const Pivots& plantedPivots, double jaccard) {
+    std::map<std::pair<std::uint32_t, tools::EventKind>, Bucket> buckets;
+    for (std::uint32_t j = 0; j < planted.size(); ++j) {
+        Bucket& b = buckets[{planted[j].snapshot, planted[j].kind}];
+        for (const std::uint32_t v : *plantedPivots[j]) b.byMember.emplace_back(v, j);
+    }
+    for (auto& [key, b] : buckets) std::sort(b.byMember.begin(), b.byMember.end());
+    std::vector<Candidate> candidates;
+    std::vector<std::uint32_t> common(planted.size(), 0);
+    std::vector<std::uint32_t> touched;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const auto it = buckets.find({found[i].snapshot, found[i].kind});
+        if (it == buckets.end()) continue;
+        const auto& byMember = it->second.byMember;
+        for (const std::uint32_t v : *foundPivots[i]) {
+            auto at = std::lower_bound(byMember.begin(), byMember.end(), std::make_pair(v, 0u));
+            for (; at != byMember.end() && at->first == v; ++at) {
+                if (common[at->second]++ == 0) touched.push_back(at->second);
+            }
+        }
+        for (const std::uint32_t j : touched) {
+            const std::uint64_t all = foundPivots[i]->size() + plantedPivots[j]->size() - common[j];
+            const double s = static_cast<double>(common[j]) / static_cast<double>(all);
+            if (s >= jaccard) candidates.push_back({s, i, j});
+            common[j] = 0;
+        }
+        touched.clear();
+    }
+    return candidates;
+}
+
+}  // namespace
+
 EventComparison compareEvents(const std::vector<tools::Event>& found, CoverSource& foundCovers,
                               const std::vector<tools::Event>& planted, CoverSource& plantedCovers,
                               double jaccard) {
     EventComparison result;
-    Interner interner;
-    const auto pivots = [&](const std::vector<tools::Event>& events, CoverSource& covers) {
-        std::vector<std::vector<std::uint32_t>> out;
-        for (const tools::Event& e : events) {
-            const std::vector<std::string>* members = covers.members(pivotSnapshot(e), pivotId(e));
-            if (members == nullptr) {
-                throw tools::InputError("community " + std::to_string(pivotId(e)) +
-                                        " of snapshot " + std::to_string(pivotSnapshot(e)) +
-                                        " is not in " + covers.describe());
-            }
-            out.push_back(interner.indices(*members));
-        }
-        return out;
-    };
-    const auto foundPivots = pivots(found, foundCovers);
-    const auto plantedPivots = pivots(planted, plantedCovers);
-
-    // Candidate pairs: the same snapshot and kind, and pivots that share a member (a
-    // Jaccard above 0), found through each bucket's node index.
-    struct Bucket {
-        std::vector<std::size_t> events;
-        std::unordered_map<std::uint32_t, std::vector<std::size_t>> withNode;
-    };
-    std::map<std::pair<std::uint32_t, tools::EventKind>, Bucket> buckets;
-    for (std::size_t j = 0; j < planted.size(); ++j) {
-        Bucket& b = buckets[{planted[j].snapshot, planted[j].kind}];
-        b.events.push_back(j);
-        for (const std::uint32_t v : plantedPivots[j]) b.withNode[v].push_back(j);
-    }
-    struct Candidate {
-        double similarity;
-        std::size_t found;
-        std::size_t planted;
-    };
-    std::vector<Candidate> candidates;
-    std::unordered_map<std::size_t, std::uint64_t> common;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const auto it = buckets.find({found[i].snapshot, found[i].kind});
-        if (it == buckets.end()) continue;
-        common.clear();
-        for (const std::uint32_t v : foundPivots[i]) {
-            const auto with = it->second.withNode.find(v);
-            if (with == it->second.withNode.end()) continue;
-            for (const std::size_t j : with->second) ++common[j];
-        }
-        for (const auto& [j, shared] : common) {
-            const std::uint64_t all = foundPivots[i].size() + plantedPivots[j].size() - shared;
-            const double s = static_cast<double>(shared) / static_cast<double>(all);
-            if (s >= jaccard) candidates.push_back({s, i, j});
-        }
-    }
+    const Pivots foundPivots = pivotsOf(found, foundCovers);
+    const Pivots plantedPivots = pivotsOf(planted, plantedCovers);
+    std::vector<Candidate> candidates =
+        candidatesOf(found, foundPivots, planted, plantedPivots, jaccard);
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.similarity != b.similarity) return a.similarity > b.similarity;
         if (a.found != b.found) return a.found < b.found;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/events.h"
@@ -32,20 +33,34 @@ struct EventComparison {
     KindCounts all;
 };
 
-// Members of the community `id` at snapshot t; returns nullptr when there is none.
+// The labels of the covers of both sides, numbered in the order first read, so that the
+// covers are held as numbers (a million-node cover per snapshot takes 4 bytes a member).
+class Labels {
+public:
+    std::uint32_t of(const std::string& label) {
+        return index_.try_emplace(label, static_cast<std::uint32_t>(index_.size())).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> index_;
+};
+
+// Members of the community `id` at snapshot t, as label numbers ascending without repeats;
+// nullptr when there is none. Both sides' sources share one Labels.
 class CoverSource {
 public:
-    explicit CoverSource(const std::string& eventsPath);
-    const std::vector<std::string>* members(std::uint32_t snapshot, std::uint32_t id);
+    CoverSource(const std::string& eventsPath, Labels& labels);
+    const std::vector<std::uint32_t>* members(std::uint32_t snapshot, std::uint32_t id);
     const std::string& describe() const { return where_; }
 
 private:
     void load(std::uint32_t snapshot);
 
+    Labels& labels_;
     bool track_ = false;
     std::string where_;  // the folder or the cover prefix
     std::vector<bool> loaded_;
-    std::vector<std::vector<std::pair<std::uint32_t, std::vector<std::string>>>> covers_;
+    std::vector<std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>> covers_;
 };
 
 EventComparison compareEvents(const std::vector<tools::Event>& found, CoverSource& foundCovers,

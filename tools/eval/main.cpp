@@ -308,8 +308,9 @@ int events(Arguments& a) {
     if (jaccard <= 0) throw Usage{"option --jaccard must be above 0", EVENTS_HELP};
     const std::vector<tools::Event> found = tools::readEventsFile(a.positional[0]);
     const std::vector<tools::Event> planted = tools::readEventsFile(a.positional[1]);
-    eval::CoverSource foundCovers(a.positional[0]);
-    eval::CoverSource plantedCovers(a.positional[1]);
+    eval::Labels labels;
+    eval::CoverSource foundCovers(a.positional[0], labels);
+    eval::CoverSource plantedCovers(a.positional[1], labels);
     eval::printComparison(std::cout,
                           eval::compareEvents(found, foundCovers, planted, plantedCovers, jaccard));
     return EXIT_OK;

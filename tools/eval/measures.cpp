@@ -1,10 +1,14 @@
 // The measures of measures.h. Everything runs over sparse overlaps: for each community, the
 // communities of the other cover that share members with it, found through each node's list
-// of communities, so that a cover of 64,000 nodes costs what its memberships cost.
+// of communities, so that a cover of a million nodes costs what its memberships cost, and
+// nothing is sized by a limit on the node ids.
 #include "measures.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+
+#include "holders.h"
 
 namespace telvo::eval {
 
@@ -15,33 +19,14 @@ struct Overlap {
     std::uint32_t common = 0;  // members both hold
 };
 
-// Communities of each node, as one array with offsets.
-struct Memberships {
-    std::vector<std::uint64_t> offset;  // node v's communities: of[offset[v], offset[v+1])
-    std::vector<std::uint32_t> of;
-
-    Memberships(const Communities& cover, std::uint32_t n) : offset(n + std::size_t{2}, 0) {
-        for (const Community& c : cover) {
-            for (const std::uint32_t v : c) ++offset[v + std::size_t{2}];
-        }
-        for (std::size_t v = 2; v < offset.size(); ++v) offset[v] += offset[v - 1];
-        of.resize(offset.back());
-        for (std::uint32_t k = 0; k < cover.size(); ++k) {
-            for (const std::uint32_t v : cover[k]) of[offset[v + std::size_t{1}]++] = k;
-        }
-        // offset[v + 1] now ends v's list, which starts at offset[v].
-    }
-    const std::uint32_t* begin(std::uint32_t v) const { return of.data() + offset[v]; }
-    const std::uint32_t* end(std::uint32_t v) const { return of.data() + offset[v + 1]; }
-};
+using Rows = std::vector<std::vector<Overlap>>;
 
 // For each community of x, the communities of y it shares members with.
-std::vector<std::vector<Overlap>> overlapRows(const Communities& x, const Communities& y,
-                                              std::uint32_t n) {
-    const Memberships inY(y, n);
+Rows overlapRows(const Communities& x, const Communities& y) {
+    const Holders inY(y);
     std::vector<std::uint32_t> count(y.size(), 0);
     std::vector<std::uint32_t> touched;
-    std::vector<std::vector<Overlap>> rows(x.size());
+    Rows rows(x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
         for (const std::uint32_t v : x[k]) {
             for (const std::uint32_t* l = inY.begin(v); l != inY.end(v); ++l) {
@@ -81,14 +66,65 @@ double conditionalEntropy(std::uint64_t x, std::uint64_t y, std::uint64_t common
     return std::max(0.0, p11 + p10 + p01 + p00 - entropyOf(y, n));
 }
 
-std::vector<double> conditionalEntropies(const Communities& x, const Communities& y,
-                                         std::uint32_t n) {
-    const std::vector<std::vector<Overlap>> rows = overlapRows(x, y, n);
-    // Sizes of y's communities with how many have each: a pair without common members
-    // depends on the two sizes alone.
-    std::vector<std::uint64_t> sizes;
-    for (const Community& c : y) sizes.push_back(c.size());
-    std::sort(sizes.begin(), sizes.end());
+namespace {
+
+// What a pair without common members depends on: the two sizes alone. For a size of x, the
+// sizes of y whose pair passes the test for the complementary terms, with their H(X_k | Y_l)
+// in ascending order, worked out once per size of x; a community of x then needs only the
+// first of them of which y has a community it shares nothing with.
+class ApartPairs {
+public:
+    ApartPairs(const Communities& y, std::uint32_t n) : n_(n) {
+        std::vector<std::uint64_t> sizes;
+        for (const Community& c : y) sizes.push_back(c.size());
+        std::sort(sizes.begin(), sizes.end());
+        for (const std::uint64_t s : sizes) {
+            if (counts_.empty() || counts_.back().first != s) counts_.emplace_back(s, 0);
+            ++counts_.back().second;
+        }
+    }
+
+    // The least H(X_k | Y_l) over the communities of y that share no member with X_k, a
+    // community of the given size; sharing: the sizes of those that share members with it,
+    // ascending, one entry per community. Negative when no such pair passes.
+    double least(std::uint64_t size, const std::vector<std::uint64_t>& sharing) {
+        for (const Passing& p : passing(size)) {
+            const auto [from, to] = std::equal_range(sharing.begin(), sharing.end(), p.size);
+            if (p.communities > static_cast<std::size_t>(to - from)) return p.entropy;
+        }
+        return -1.0;
+    }
+
+private:
+    struct Passing {
+        double entropy;
+        std::uint64_t size;
+        std::size_t communities;  // of y with that size
+    };
+
+    const std::vector<Passing>& passing(std::uint64_t size) {
+        const auto [it, fresh] = bySize_.try_emplace(size);
+        if (!fresh) return it->second;
+        for (const auto& [s, communities] : counts_) {
+            if (s == 0) continue;
+            const double c = conditionalEntropy(size, s, 0, n_);
+            if (c >= 0) it->second.push_back({c, s, communities});
+        }
+        std::sort(it->second.begin(), it->second.end(), [](const Passing& a, const Passing& b) {
+            return a.entropy < b.entropy || (a.entropy == b.entropy && a.size < b.size);
+        });
+        return it->second;
+    }
+
+    const std::uint32_t n_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> counts_;  // size, communities; ascending
+    std::map<std::uint64_t, std::vector<Passing>> bySize_;
+};
+
+// H(X_k | Y) for every community of x, from the rows of x against y.
+std::vector<double> conditionalFrom(const Communities& x, const Communities& y, std::uint32_t n,
+                                    const Rows& rows) {
+    ApartPairs apart(y, n);
     std::vector<std::uint64_t> rowSizes;
     std::vector<double> result(x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
@@ -100,31 +136,18 @@ std::vector<double> conditionalEntropies(const Communities& x, const Communities
             if (c >= 0) best = std::min(best, c);
             rowSizes.push_back(y[o.other].size());
         }
-        // Sizes of which some community of y shares nothing with x[k].
         std::sort(rowSizes.begin(), rowSizes.end());
-        std::size_t i = 0;
-        std::size_t j = 0;
-        while (i < sizes.size()) {
-            const std::uint64_t s = sizes[i];
-            std::size_t all = 0;
-            for (; i < sizes.size() && sizes[i] == s; ++i) ++all;
-            while (j < rowSizes.size() && rowSizes[j] < s) ++j;
-            std::size_t sharing = 0;
-            for (; j < rowSizes.size() && rowSizes[j] == s; ++j) ++sharing;
-            if (all > sharing && s > 0) {
-                const double c = conditionalEntropy(size, s, 0, n);
-                if (c >= 0) best = std::min(best, c);
-            }
-        }
+        const double c = apart.least(size, rowSizes);
+        if (c >= 0) best = std::min(best, c);
         result[k] = best;
     }
     return result;
 }
 
-double nmiLfk(const Communities& x, const Communities& y, std::uint32_t n) {
+double nmiLfkFrom(const Communities& x, const Communities& y, std::uint32_t n,
+                  const std::vector<double>& xGivenY, const std::vector<double>& yGivenX) {
     if (x.empty() || y.empty()) return x.empty() && y.empty() ? 1.0 : 0.0;
-    const auto normalised = [n](const Communities& a, const Communities& b) {
-        const std::vector<double> conditional = conditionalEntropies(a, b, n);
+    const auto normalised = [n](const Communities& a, const std::vector<double>& conditional) {
         double sum = 0;
         for (std::size_t k = 0; k < a.size(); ++k) {
             const double whole = entropyOf(a[k].size(), n);
@@ -132,10 +155,11 @@ double nmiLfk(const Communities& x, const Communities& y, std::uint32_t n) {
         }
         return sum / static_cast<double>(a.size());
     };
-    return 1.0 - 0.5 * (normalised(x, y) + normalised(y, x));
+    return 1.0 - 0.5 * (normalised(x, xGivenY) + normalised(y, yGivenX));
 }
 
-double nmiMax(const Communities& x, const Communities& y, std::uint32_t n) {
+double nmiMaxFrom(const Communities& x, const Communities& y, std::uint32_t n,
+                  const std::vector<double>& xGivenY, const std::vector<double>& yGivenX) {
     if (x.empty() || y.empty()) return x.empty() && y.empty() ? 1.0 : 0.0;
     const auto total = [n](const Communities& a) {
         double sum = 0;
@@ -151,16 +175,44 @@ double nmiMax(const Communities& x, const Communities& y, std::uint32_t n) {
     const double hy = total(y);
     const double denominator = std::max(hx, hy);
     if (denominator <= 0) return 1.0;
-    const double hxGivenY = sum(conditionalEntropies(x, y, n));
-    const double hyGivenX = sum(conditionalEntropies(y, x, n));
-    const double mutual = 0.5 * (hx - hxGivenY + hy - hyGivenX);
+    const double mutual = 0.5 * (hx - sum(xGivenY) + hy - sum(yGivenX));
     return std::clamp(mutual / denominator, 0.0, 1.0);
+}
+
+double bestMatchF1From(const Communities& from, const Communities& to, const Rows& rows) {
+    if (from.empty() || to.empty()) return from.empty() && to.empty() ? 1.0 : 0.0;
+    double sum = 0;
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        double best = 0;
+        for (const Overlap& o : rows[k]) {
+            const double f1 =
+                2.0 * o.common / static_cast<double>(from[k].size() + to[o.other].size());
+            best = std::max(best, f1);
+        }
+        sum += best;
+    }
+    return sum / static_cast<double>(from.size());
+}
+
+}  // namespace
+
+std::vector<double> conditionalEntropies(const Communities& x, const Communities& y,
+                                         std::uint32_t n) {
+    return conditionalFrom(x, y, n, overlapRows(x, y));
+}
+
+double nmiLfk(const Communities& x, const Communities& y, std::uint32_t n) {
+    return nmiLfkFrom(x, y, n, conditionalEntropies(x, y, n), conditionalEntropies(y, x, n));
+}
+
+double nmiMax(const Communities& x, const Communities& y, std::uint32_t n) {
+    return nmiMaxFrom(x, y, n, conditionalEntropies(x, y, n), conditionalEntropies(y, x, n));
 }
 
 double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n) {
     if (n < 2) return 1.0;
-    const Memberships inX(x, n);
-    const Memberships inY(y, n);
+    const Holders inX(x);
+    const Holders inY(y);
     // For the current node i, the later nodes j it shares a community with: countX[j] and
     // countY[j] communities, valid while seen[j] == i + 1.
     std::vector<std::uint32_t> countX(n, 0);
@@ -171,7 +223,7 @@ double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n) {
     std::vector<std::uint64_t> histY(1, 0);
     std::vector<std::uint64_t> agree(1, 0);  // pairs with t_X = t_Y = j, for j >= 1
     std::uint64_t visited = 0;               // pairs with t_X > 0 or t_Y > 0
-    const auto collect = [&](const Memberships& in, const Communities& cover,
+    const auto collect = [&](const Holders& in, const Communities& cover,
                              std::vector<std::uint32_t>& count, std::uint32_t i) {
         for (const std::uint32_t* c = in.begin(i); c != in.end(i); ++c) {
             const Community& members = cover[*c];
@@ -223,29 +275,22 @@ double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n) {
     return (notExpected - disagreeing) / notExpected;
 }
 
-double bestMatchF1(const Communities& from, const Communities& to, std::uint32_t n) {
-    if (from.empty() || to.empty()) return from.empty() && to.empty() ? 1.0 : 0.0;
-    const std::vector<std::vector<Overlap>> rows = overlapRows(from, to, n);
-    double sum = 0;
-    for (std::size_t k = 0; k < from.size(); ++k) {
-        double best = 0;
-        for (const Overlap& o : rows[k]) {
-            const double f1 =
-                2.0 * o.common / static_cast<double>(from[k].size() + to[o.other].size());
-            best = std::max(best, f1);
-        }
-        sum += best;
-    }
-    return sum / static_cast<double>(from.size());
+double bestMatchF1(const Communities& from, const Communities& to, std::uint32_t) {
+    return bestMatchF1From(from, to, overlapRows(from, to));
 }
 
+// The rows and conditional entropies of each direction serve every measure that needs them.
 Scores scoreCovers(const Communities& found, const Communities& truth, std::uint32_t n) {
+    const Rows foundRows = overlapRows(found, truth);
+    const Rows truthRows = overlapRows(truth, found);
+    const std::vector<double> foundGiven = conditionalFrom(found, truth, n, foundRows);
+    const std::vector<double> truthGiven = conditionalFrom(truth, found, n, truthRows);
     Scores s;
-    s.nmiMax = nmiMax(found, truth, n);
-    s.nmiLfk = nmiLfk(found, truth, n);
+    s.nmiMax = nmiMaxFrom(found, truth, n, foundGiven, truthGiven);
+    s.nmiLfk = nmiLfkFrom(found, truth, n, foundGiven, truthGiven);
     s.omega = omegaIndex(found, truth, n);
-    s.f1Found = bestMatchF1(found, truth, n);
-    s.f1Truth = bestMatchF1(truth, found, n);
+    s.f1Found = bestMatchF1From(found, truth, foundRows);
+    s.f1Truth = bestMatchF1From(truth, found, truthRows);
     s.f1 = harmonicMean(s.f1Found, s.f1Truth);
     return s;
 }

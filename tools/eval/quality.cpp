@@ -13,15 +13,16 @@ struct LinkEnds {
     std::uint64_t all = 0;     // vol(C)
 };
 
-// Members of the community in hand, marked by its stamp.
+// Members of the community in hand, marked by its stamp; as long as the largest id marked.
 class Members {
 public:
-    Members() : stamp_(MAX_NODE_ID + std::size_t{1}, 0) {}
     void mark(const NodeList& c) {
         ++current_;
+        // Members ascend, so the last is the largest.
+        if (!c.empty() && c.back() >= stamp_.size()) stamp_.resize(c.back() + std::size_t{1}, 0);
         for (const std::uint32_t v : c) stamp_[v] = current_;
     }
-    bool has(std::uint32_t v) const { return stamp_[v] == current_; }
+    bool has(std::uint32_t v) const { return v < stamp_.size() && stamp_[v] == current_; }
 
 private:
     std::vector<std::uint64_t> stamp_;
@@ -74,7 +75,7 @@ double meanConductance(const std::vector<NodeList>& cover, const GraphReplay& gr
 double overlappingModularity(const std::vector<NodeList>& cover, const GraphReplay& graph) {
     const double ends = 2.0 * static_cast<double>(graph.size().edges);
     if (ends == 0) return 0.0;
-    std::vector<std::uint32_t> of(MAX_NODE_ID + std::size_t{1}, 0);  // O_v
+    std::vector<std::uint32_t> of(largestMember(cover) + std::size_t{1}, 0);  // O_v
     for (const NodeList& c : cover) {
         for (const std::uint32_t v : c) ++of[v];
     }
@@ -104,7 +105,7 @@ std::uint32_t sizeQuantile(const std::vector<std::uint32_t>& sizes, double p) {
 CoverQuality coverQuality(const std::vector<NodeList>& cover, const GraphReplay& graph) {
     CoverQuality q;
     q.communities = cover.size();
-    std::vector<bool> seen(MAX_NODE_ID + std::size_t{1}, false);
+    std::vector<bool> seen(largestMember(cover) + std::size_t{1}, false);
     std::uint64_t covered = 0;
     std::uint64_t coveredWithLink = 0;
     std::uint64_t memberships = 0;

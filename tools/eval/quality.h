@@ -44,8 +44,7 @@ struct CoverQuality {
     double modularity = 0;
 };
 
-// The cover's communities must be non-empty lists of node ids (up to 63732), ascending,
-// without repeats.
+// The cover's communities must be non-empty lists of node ids, ascending, without repeats.
 CoverQuality coverQuality(const std::vector<NodeList>& cover, const GraphReplay& graph);
 
 double meanDensity(const std::vector<NodeList>& cover, const GraphReplay& graph);

@@ -76,17 +76,17 @@ struct Scanner {
 
 std::uint32_t nodeId(const Scanner& scan, std::int64_t value) {
     if (value < 0 || value > MAX_NODE_ID) {
-        scan.refuse("node id " + std::to_string(value) + " outside 0..63732, which telvo refuses");
+        scan.refuse("node id " + std::to_string(value) + " outside 0.." +
+                    std::to_string(MAX_NODE_ID) + ", which telvo refuses");
     }
     return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
 
-GraphReplay::GraphReplay() : adj_(MAX_NODE_ID + std::size_t{1}) {}
-
 void GraphReplay::link(std::uint32_t u, std::uint32_t v) {
     if (u == v || u == 0 || v == 0) return;
+    if (std::max(u, v) >= adj_.size()) adj_.resize(std::max(u, v) + std::size_t{1});
     nodes_ += adj_[u].empty() ? 1 : 0;
     adj_[u].push_back(v);
     nodes_ += adj_[v].empty() ? 1 : 0;
@@ -95,6 +95,7 @@ void GraphReplay::link(std::uint32_t u, std::uint32_t v) {
 }
 
 void GraphReplay::unlink(std::uint32_t u, std::uint32_t v) {
+    if (std::max(u, v) >= adj_.size()) return;
     auto& a = adj_[u];
     auto& b = adj_[v];
     const auto at = std::find(a.begin(), a.end(), v);
@@ -107,7 +108,7 @@ void GraphReplay::unlink(std::uint32_t u, std::uint32_t v) {
 }
 
 void GraphReplay::removeNode(std::uint32_t u) {
-    if (adj_[u].empty()) return;
+    if (!present(u)) return;
     for (const std::uint32_t w : adj_[u]) {
         auto& b = adj_[w];
         b.erase(std::find(b.begin(), b.end(), u));

@@ -15,9 +15,10 @@
 
 namespace telvo::eval {
 
-// telvo's limits on its arguments.
+// telvo's limits on its arguments, and the largest node id it takes (with --grow; without it
+// 63,732). Nothing here is sized by them: node-indexed arrays follow the largest id read.
 constexpr std::uint32_t MAX_CHANGE_FILES = 9999;
-constexpr std::uint32_t MAX_NODE_ID = 63732;
+constexpr std::uint32_t MAX_NODE_ID = 4294967294u;
 
 // The names come from telvo itself (driver/driver.h): changeFilePrefix, changeFileName,
 // thresholdPercent, communityFileName; and the threshold is read as telvo reads its third
@@ -48,13 +49,14 @@ struct GraphSize {
 // list, as it ends telvo's reading; a number telvo would refuse is an InputError.
 class GraphReplay {
 public:
-    GraphReplay();
     void readBase(const std::string& path);
     void applyChanges(const std::string& path);
     GraphSize size() const { return {nodes_, edges_}; }
     bool present(std::uint32_t v) const { return v < adj_.size() && !adj_[v].empty(); }
-    // The links of v, a parallel link once per copy; v must be a node id (up to 63732).
-    const std::vector<std::uint32_t>& neighbours(std::uint32_t v) const { return adj_[v]; }
+    // The links of v, a parallel link once per copy; none for an id never linked.
+    const std::vector<std::uint32_t>& neighbours(std::uint32_t v) const {
+        return v < adj_.size() ? adj_[v] : none_;
+    }
     // Present nodes, ascending.
     std::vector<std::uint32_t> presentNodes() const;
 
@@ -63,7 +65,9 @@ private:
     void unlink(std::uint32_t u, std::uint32_t v);
     void removeNode(std::uint32_t u);
 
-    std::vector<std::vector<std::uint32_t>> adj_;  // by node id, a parallel link repeated
+    // By node id up to the largest linked so far, a parallel link repeated.
+    std::vector<std::vector<std::uint32_t>> adj_;
+    const std::vector<std::uint32_t> none_;
     std::uint32_t nodes_ = 0;
     std::uint64_t edges_ = 0;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <ostream>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "common/edge_list.h"
 
@@ -12,16 +12,17 @@ namespace telvo::eval {
 
 namespace {
 
+// Dense indices of labels, in the order first seen. The labels are not copied: they stay in
+// the covers and the node set, which outlive the index.
 class NodeIndex {
 public:
-    std::uint32_t of(const std::string& label) {
-        const auto [it, fresh] = index_.emplace(label, static_cast<std::uint32_t>(index_.size()));
-        return it->second;
+    std::uint32_t of(std::string_view label) {
+        return index_.try_emplace(label, static_cast<std::uint32_t>(index_.size())).first->second;
     }
     std::uint32_t size() const { return static_cast<std::uint32_t>(index_.size()); }
 
 private:
-    std::unordered_map<std::string, std::uint32_t> index_;
+    std::unordered_map<std::string_view, std::uint32_t> index_;
 };
 
 Communities indexCover(const tools::Cover& cover, NodeIndex& index, CoverCounts& counts) {
@@ -71,36 +72,55 @@ std::uint64_t addSingletons(Communities& cover, const std::vector<bool>& covered
     return added;
 }
 
-using LabelSet = std::unordered_set<std::string>;
+// The distinct members of a cover, sorted; they point into the cover.
+class LabelSet {
+public:
+    explicit LabelSet(const tools::Cover& cover) {
+        for (const auto& c : cover.communities) labels_.insert(labels_.end(), c.begin(), c.end());
+        std::sort(labels_.begin(), labels_.end());
+        labels_.erase(std::unique(labels_.begin(), labels_.end()), labels_.end());
+    }
+    bool empty() const { return labels_.empty(); }
+    std::uint64_t size() const { return labels_.size(); }
+    bool has(std::string_view label) const {
+        return std::binary_search(labels_.begin(), labels_.end(), label);
+    }
+    const std::vector<std::string_view>& labels() const { return labels_; }
 
-LabelSet membersOf(const tools::Cover& cover) {
-    LabelSet set;
-    for (const auto& c : cover.communities) set.insert(c.begin(), c.end());
-    return set;
-}
+private:
+    std::vector<std::string_view> labels_;
+};
 
 bool allNumbers(const LabelSet& set) {
-    return std::all_of(set.begin(), set.end(), [](const std::string& label) {
+    return std::all_of(set.labels().begin(), set.labels().end(), [](std::string_view label) {
         return !label.empty() && label.size() <= 19 &&
                std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
     });
 }
 
 std::uint64_t sharedCount(const LabelSet& a, const LabelSet& b) {
-    const LabelSet& small = a.size() <= b.size() ? a : b;
-    const LabelSet& large = a.size() <= b.size() ? b : a;
     std::uint64_t shared = 0;
-    for (const std::string& label : small) shared += large.count(label);
+    auto i = a.labels().begin();
+    auto j = b.labels().begin();
+    while (i != a.labels().end() && j != b.labels().end()) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared, ++i, ++j;
+        }
+    }
     return shared;
 }
 
 // Members of from, as numbers, that stand in to once one is added.
 std::uint64_t sharedShifted(const LabelSet& from, const LabelSet& to) {
     std::uint64_t shared = 0;
-    for (const std::string& label : from) {
+    for (const std::string_view label : from.labels()) {
         std::uint64_t value = 0;
         std::from_chars(label.data(), label.data() + label.size(), value);
-        shared += to.count(std::to_string(value + 1));
+        shared += to.has(std::to_string(value + 1)) ? 1 : 0;
     }
     return shared;
 }
@@ -155,16 +175,16 @@ std::vector<std::string> readNodeSet(const std::string& path) {
 
 std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
                          const std::string& bName) {
-    const LabelSet inA = membersOf(a);
-    const LabelSet inB = membersOf(b);
+    const LabelSet inA(a);
+    const LabelSet inB(b);
     if (inA.empty() || inB.empty()) return "";
     const std::uint64_t shared = sharedCount(inA, inB);
     const std::string counts =
         " of their " + std::to_string(inA.size()) + " and " + std::to_string(inB.size()) + " nodes";
     const bool numbersA = allNumbers(inA);
     const bool numbersB = allNumbers(inB);
-    if (numbersA && numbersB && inA.count("0") != inB.count("0")) {
-        const bool zeroInA = inA.count("0") > 0;
+    if (numbersA && numbersB && inA.has("0") != inB.has("0")) {
+        const bool zeroInA = inA.has("0");
         const std::uint64_t shifted = zeroInA ? sharedShifted(inA, inB) : sharedShifted(inB, inA);
         if (shifted > shared) {
             return (zeroInA ? aName : bName) + " holds node 0 and " + (zeroInA ? bName : aName) +

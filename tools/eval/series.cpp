@@ -87,7 +87,7 @@ struct SnapshotFigures {
 
 SnapshotFigures figuresOf(const SnapshotCover& cover, const GraphReplay& graph) {
     SnapshotFigures f;
-    std::vector<bool> seen(MAX_NODE_ID + std::size_t{1}, false);
+    std::vector<bool> seen(largestMember(cover.communities) + std::size_t{1}, false);
     for (const NodeList& c : cover.communities) {
         f.memberships += c.size();
         f.largest = std::max<std::uint64_t>(f.largest, c.size());

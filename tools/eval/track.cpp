@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/cover.h"
+#include "holders.h"
 #include "run_files.h"
 
 namespace telvo::eval {
@@ -22,7 +23,8 @@ SnapshotCover readCommunityFile(const std::string& path) {
             const auto [ptr, ec] = std::from_chars(label.data(), end, id);
             if (ec != std::errc() || ptr != end || id == 0 || id > MAX_NODE_ID) {
                 throw tools::InputError(path + ":" + std::to_string(cover.lines[k]) + ": '" +
-                                        label + "' is no telvo node id (1 to 63732)");
+                                        label + "' is no telvo node id (1 to " +
+                                        std::to_string(MAX_NODE_ID) + ")");
             }
             c.push_back(id);
         }
@@ -33,6 +35,14 @@ SnapshotCover readCommunityFile(const std::string& path) {
     return out;
 }
 
+std::uint32_t largestMember(const std::vector<NodeList>& communities) {
+    std::uint32_t largest = 0;
+    for (const NodeList& c : communities) {
+        if (!c.empty()) largest = std::max(largest, c.back());
+    }
+    return largest;
+}
+
 namespace {
 
 struct Match {
@@ -41,13 +51,16 @@ struct Match {
     double similarity = 0;
 };
 
-// Marks over node ids, emptied in constant time by taking a new stamp.
+// Marks over node ids, emptied in constant time by taking a new stamp; as long as the largest
+// id marked so far.
 class NodeMarks {
 public:
-    NodeMarks() : mark_(MAX_NODE_ID + std::size_t{1}, 0) {}
     void next() { ++stamp_; }
-    void set(std::uint32_t v) { mark_[v] = stamp_; }
-    bool has(std::uint32_t v) const { return mark_[v] == stamp_; }
+    void set(std::uint32_t v) {
+        if (v >= mark_.size()) mark_.resize(v + std::size_t{1}, 0);
+        mark_[v] = stamp_;
+    }
+    bool has(std::uint32_t v) const { return v < mark_.size() && mark_[v] == stamp_; }
 
 private:
     std::vector<std::uint64_t> mark_;
@@ -168,18 +181,14 @@ public:
 
 private:
     void findMatches(double jaccard) {
-        // The communities before of each node.
-        std::vector<std::vector<std::uint32_t>> of(MAX_NODE_ID + std::size_t{1});
-        for (std::uint32_t a = 0; a < before_.communities.size(); ++a) {
-            for (const std::uint32_t v : before_.communities[a]) of[v].push_back(a);
-        }
+        const Holders of(before_.communities);
         std::vector<std::uint32_t> count(before_.communities.size(), 0);
         std::vector<std::uint32_t> touched;
         for (std::uint32_t b = 0; b < after_.communities.size(); ++b) {
             const NodeList& members = after_.communities[b];
             for (const std::uint32_t v : members) {
-                for (const std::uint32_t a : of[v]) {
-                    if (count[a]++ == 0) touched.push_back(a);
+                for (const std::uint32_t* a = of.begin(v); a != of.end(v); ++a) {
+                    if (count[*a]++ == 0) touched.push_back(*a);
                 }
             }
             std::sort(touched.begin(), touched.end());

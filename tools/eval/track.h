@@ -30,8 +30,12 @@ struct SnapshotCover {
     std::uint64_t emptyIds = 0;         // empty lines
 };
 
-// Reads a telvo community file: members must be node ids 1..63732. Throws InputError.
+// Reads a telvo community file: members must be node ids 1..4294967294 (telvo --grow's; the
+// default mode's stop at 63732). Throws InputError.
 SnapshotCover readCommunityFile(const std::string& path);
+
+// The largest member of communities whose members ascend; 0 for none.
+std::uint32_t largestMember(const std::vector<NodeList>& communities);
 
 struct Tracked {
     std::vector<std::vector<std::uint32_t>> ids;  // per snapshot, stable id of each community

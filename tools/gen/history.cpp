@@ -299,7 +299,7 @@ private:
         return earlier(arrival_[l.u], key_[l.u], arrival_[l.v], key_[l.v]) ? l.v : l.u;
     }
 
-    bool roomFor(std::uint32_t v) const { return load_[v] < MAX_DEGREE; }
+    bool roomFor(std::uint32_t v) const { return load_[v] < p_.degreeLimit(); }
 
     void composeArrivalGroups() {
         load_.assign(g_.n + 1, 0);

@@ -2,13 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace telvo::gen {
 
+namespace {
+
+// Every link once, from its lower-ranked end up to its higher-ranked one (more links, or as
+// many and a larger id), with the nodes numbered by rank: a hub keeps only its links to other
+// hubs, so no row is longer than about the square root of twice the links, and the rows
+// scanned for one node lie close together.
+struct Upward {
+    std::vector<std::uint32_t> node;    // by rank, lowest first: the node id
+    std::vector<std::uint64_t> offset;  // rank r's links up: up[offset[r], offset[r + 1])
+    std::vector<std::uint32_t> up;      // ranks
+
+    explicit Upward(const Adjacency& adj)
+        : node(adj.size()), offset(adj.size() + std::size_t{1}, 0) {
+        std::iota(node.begin(), node.end(), 0u);
+        std::sort(node.begin(), node.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return adj[a].size() < adj[b].size() || (adj[a].size() == adj[b].size() && a < b);
+        });
+        std::vector<std::uint32_t> rank(adj.size());
+        for (std::uint32_t r = 0; r < node.size(); ++r) rank[node[r]] = r;
+        for (std::uint32_t r = 0; r < node.size(); ++r) {
+            offset[r + 1] = offset[r];
+            for (const std::uint32_t w : adj[node[r]]) {
+                if (rank[w] > r) {
+                    up.push_back(rank[w]);
+                    ++offset[r + 1];
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
 GraphFigures measureGraph(const Adjacency& adj) {
     GraphFigures f;
-    std::vector<std::uint32_t> mark(adj.size(), 0);
-    std::vector<std::uint64_t> triangles(adj.size(), 0);  // counted once per edge end pair
     std::uint64_t degreeSum = 0;
     for (std::uint32_t u = 1; u < adj.size(); ++u) {
         const auto d = static_cast<std::uint32_t>(adj[u].size());
@@ -16,16 +48,37 @@ GraphFigures measureGraph(const Adjacency& adj) {
         ++f.nodes;
         degreeSum += d;
         f.maxDegree = std::max(f.maxDegree, d);
-        for (const std::uint32_t x : adj[u]) mark[x] = u;
-        for (const std::uint32_t v : adj[u]) {
-            if (v < u) continue;
-            std::uint32_t common = 0;
-            for (const std::uint32_t w : adj[v]) common += mark[w] == u ? 1u : 0u;
-            f.maxCommon = std::max(f.maxCommon, common);
-            triangles[u] += common;
-            triangles[v] += common;
+    }
+    const Upward g(adj);
+    // Each triangle is found once, from its lowest-ranked node u through the link u-v up to
+    // v, as a link v-w up to a node w that u links to up as well; it counts for its three
+    // links and, twice (once for each of its two links there), at each of its three nodes.
+    std::vector<std::uint32_t> common(g.up.size(), 0);  // per link up: common neighbours
+    std::vector<std::uint64_t> atRank(adj.size(), 0);   // counted once per edge end pair
+    std::vector<std::uint32_t> mark(adj.size(), 0);     // u + 1, for the ranks u links up to
+    std::vector<std::uint64_t> linkTo(adj.size(), 0);   // ... and the index of that link
+    for (std::uint32_t u = 0; u < adj.size(); ++u) {
+        for (std::uint64_t i = g.offset[u]; i < g.offset[u + 1]; ++i) {
+            mark[g.up[i]] = u + 1;
+            linkTo[g.up[i]] = i;
+        }
+        for (std::uint64_t i = g.offset[u]; i < g.offset[u + 1]; ++i) {
+            const std::uint32_t v = g.up[i];
+            for (std::uint64_t j = g.offset[v]; j < g.offset[v + 1]; ++j) {
+                const std::uint32_t w = g.up[j];
+                if (mark[w] != u + 1) continue;
+                ++common[i];
+                ++common[j];
+                ++common[linkTo[w]];
+                atRank[u] += 2;
+                atRank[v] += 2;
+                atRank[w] += 2;
+            }
         }
     }
+    for (const std::uint32_t c : common) f.maxCommon = std::max(f.maxCommon, c);
+    std::vector<std::uint64_t> triangles(adj.size(), 0);
+    for (std::uint32_t r = 0; r < adj.size(); ++r) triangles[g.node[r]] = atRank[r];
     // Every triangle at u was counted once from each of its two edges at u.
     double closed = 0;
     double triples = 0;

@@ -79,7 +79,8 @@ private:
 // The graph as telvo will hold it, change by change.
 class Replay {
 public:
-    explicit Replay(std::uint32_t n) : adj_(n + 1) {}
+    Replay(std::uint32_t n, std::uint32_t degreeLimit)
+        : adj_(n + std::size_t{1}), limit_(degreeLimit) {}
 
     bool linked(std::uint32_t u, std::uint32_t v) const {
         const auto& a = adj_[u].size() <= adj_[v].size() ? adj_[u] : adj_[v];
@@ -93,8 +94,7 @@ public:
         if (u == v || u == 0 || v == 0 || u >= adj_.size() || v >= adj_.size())
             broken("bad pair", u, v);
         if (linked(u, v)) broken("repeated pair", u, v);
-        if (adj_[u].size() >= MAX_DEGREE || adj_[v].size() >= MAX_DEGREE)
-            broken("degree limit", u, v);
+        if (adj_[u].size() >= limit_ || adj_[v].size() >= limit_) broken("degree limit", u, v);
         for (const std::uint32_t x : {u, v}) {
             if (adj_[x].empty()) ++nodes_;
             adj_[x].push_back(x == u ? v : u);
@@ -136,6 +136,7 @@ private:
     }
 
     Adjacency adj_;
+    const std::uint32_t limit_;  // most links of a node
     std::uint32_t nodes_ = 0;
     std::uint64_t edges_ = 0;
     std::uint32_t peak_ = 0;
@@ -144,7 +145,7 @@ private:
 class Writer {
 public:
     Writer(const Params& p, const History& h, Report& report)
-        : p_(p), h_(h), report_(report), replay_(h.n) {}
+        : p_(p), h_(h), report_(report), replay_(h.n, p.degreeLimit()) {}
 
     void run() {
         writeBase();
@@ -240,7 +241,7 @@ private:
                 case ChangeKind::NodeArrival:
                     if (replay_.present(c.node) || c.node == lastPositive)
                         broken("arrival of a present node", c.node, 0);
-                    if (c.count < 2 || c.count > MAX_DEGREE)
+                    if (c.count < 2 || c.count > p_.degreeLimit())
                         broken("node arrival size", c.node, c.count);
                     for (std::uint32_t j = 0; j < c.count; ++j) {
                         const std::uint32_t w = h_.linkPool[c.first + j];

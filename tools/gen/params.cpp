@@ -1,9 +1,11 @@
 #include "gen/params.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -65,6 +67,48 @@ Params headlinePreset() {
     p.om = 2;
     p.snapshots = 25;
     return p;
+}
+
+// A network of a million nodes in the shape of the public ones with ground-truth communities,
+// for telvo --grow: hubs far above the default mode's 2,500 neighbours, communities of 10 to
+// 1,000 members, and about 1% of the links changing in each of the ten change files.
+constexpr std::uint32_t LARGE_NODES = 1000000;
+constexpr std::uint32_t LARGE_MAXK = 20000;
+constexpr std::uint32_t LARGE_MAXC = 1000;
+
+Params largePreset() {
+    Params p;
+    p.preset = "large";
+    p.grow = true;
+    p.n = LARGE_NODES;
+    p.k = 22;
+    p.maxk = LARGE_MAXK;
+    p.t1 = 2.5;
+    p.t2 = 2;
+    p.minc = 10;
+    p.maxc = LARGE_MAXC;
+    p.mu = 0.3;
+    p.on = LARGE_NODES / 10;
+    p.om = 2;
+    p.snapshots = 10;
+    p.baseShare = 0.9;
+    p.newcomers = 0.03;
+    p.removalShare = 0.1;
+    return p;
+}
+
+// The large preset at another --n keeps its shape: the largest degree follows n^(2/3), the
+// natural cutoff of a degree law with exponent 2.5 (20,000 at a million nodes), a tenth of the
+// nodes overlap, and no community exceeds a twentieth of the nodes. A value given explicitly
+// is kept.
+void scaleLarge(Params& p, const std::set<std::string>& given) {
+    const double share = static_cast<double>(p.n) / LARGE_NODES;
+    if (given.count("--maxk") == 0) {
+        const double top = std::round(LARGE_MAXK * std::cbrt(share * share));
+        p.maxk = static_cast<std::uint32_t>(std::max(2.0, std::min(top, p.n - 1.0)));
+    }
+    if (given.count("--on") == 0) p.on = p.n / 10;
+    if (given.count("--maxc") == 0) p.maxc = std::max(p.minc, std::min(LARGE_MAXC, p.n / 20));
 }
 
 bool parseUnsigned(const std::string& text, std::uint64_t& out) {
@@ -177,16 +221,23 @@ bool choosePreset(const std::vector<std::string>& args, Params& params, std::str
         if (args[i].rfind("--preset=", 0) == 0) chosen = args[i].substr(9);
     }
     if (applyPreset(chosen, params)) return true;
-    message = "unknown preset '" + chosen + "' (choose sample, small or headline)";
+    message = "unknown preset '" + chosen + "' (choose sample, small, headline or large)";
     return false;
 }
 
 bool isOutside(double x, double lo, double hi) { return !(x >= lo && x <= hi); }
 
+// The range of a count that telvo's default mode caps and --grow does not.
+std::string countRange(std::uint32_t lo, std::uint32_t cap, const char* limit, bool grow) {
+    if (grow) return "at least " + std::to_string(lo);
+    return "between " + std::to_string(lo) + " and " + std::to_string(cap) + " (the tool's " +
+           limit + " limit; --grow lifts it)";
+}
+
 }  // namespace
 
 const std::vector<std::string>& presetNames() {
-    static const std::vector<std::string> names = {"sample", "small", "headline"};
+    static const std::vector<std::string> names = {"sample", "small", "headline", "large"};
     return names;
 }
 
@@ -197,6 +248,8 @@ bool applyPreset(const std::string& name, Params& params) {
         params = smallPreset();
     } else if (name == "headline") {
         params = headlinePreset();
+    } else if (name == "large") {
+        params = largePreset();
     } else {
         return false;
     }
@@ -211,6 +264,7 @@ ParseResult parseArguments(const std::vector<std::string>& args, Params& params,
     if (!choosePreset(args, params, message)) return ParseResult::Error;
     bool stress = false;
     double explicitRemoval = -1;
+    std::set<std::string> given;  // options set on the command line
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--stress") {
             stress = true;
@@ -222,6 +276,10 @@ ParseResult parseArguments(const std::vector<std::string>& args, Params& params,
         }
         if (args[i] == "--lfr-files") {
             params.lfrFiles = true;
+            continue;
+        }
+        if (args[i] == "--grow") {
+            params.grow = true;
             continue;
         }
         std::string name;
@@ -245,7 +303,9 @@ ParseResult parseArguments(const std::vector<std::string>& args, Params& params,
             return ParseResult::Error;
         }
         if (name == "--removal-share") explicitRemoval = params.removalShare;
+        given.insert(option->name);
     }
+    if (params.preset == "large") scaleLarge(params, given);
     // About half of all changes remove something; an explicit share still wins.
     if (stress && explicitRemoval < 0) params.removalShare = 0.5;
     return ParseResult::Run;
@@ -253,14 +313,17 @@ ParseResult parseArguments(const std::vector<std::string>& args, Params& params,
 
 std::string validate(const Params& p) {
     std::ostringstream why;
-    if (p.n < 10 || p.n > MAX_NODES) {
-        why << "--n must be between 10 and " << MAX_NODES << " (the tool's node limit)";
-    } else if (p.maxk < 2 || p.maxk > MAX_DEGREE) {
-        why << "--maxk must be between 2 and " << MAX_DEGREE << " (the tool's neighbour limit)";
+    if (p.n < 10 || (!p.grow && p.n > MAX_NODES)) {
+        why << "--n must be " << countRange(10, MAX_NODES, "node", p.grow);
+    } else if (p.maxk < 2 || (!p.grow && p.maxk > MAX_DEGREE)) {
+        why << "--maxk must be " << countRange(2, MAX_DEGREE, "neighbour", p.grow);
     } else if (p.maxk >= p.n) {
         why << "--maxk must be below --n";
     } else if (isOutside(p.k, 2, p.maxk)) {
         why << "--k must be at least 2 and at most --maxk";
+    } else if (p.k * p.n >= static_cast<double>(MAX_LINK_ENDS)) {
+        why << "--n times --k must stay below " << MAX_LINK_ENDS
+            << " (the generator counts link ends in 32 bits)";
     } else if (isOutside(p.t1, 0, 10) || isOutside(p.t2, 0, 10)) {
         why << "--t1 and --t2 must be between 0 and 10";
     } else if (p.minc < 3) {
@@ -309,11 +372,15 @@ Presets (default sample; P defaults to the preset's name):
   sample    300 nodes, 4 change files, every kind of change (examples/ holds it)
   small     5,000 nodes, 10 change files
   headline  63,731 nodes, about 817,000 edges at the end, base with about half, 25 change files
+  large     1,000,000 nodes, about 11 million edges, hubs of 20,000 links, 10 change files
+            of about 1% of the links each; for telvo --grow (at another --n the largest
+            degree, the overlapping nodes and the largest community follow it)
 
 Planted structure of the last snapshot (the classic benchmark's spellings -N -k -maxk -mu
 -t1 -t2 -minc -maxc -on -om work too):
-  --n N              nodes (ids 1..N, at most 63732)
-  --k X              mean degree                 --maxk D   largest degree (at most 2500)
+  --n N              nodes (ids 1..N, at most 63732 without --grow)
+  --k X              mean degree                 --maxk D   largest degree (at most 2500
+                                                            without --grow)
   --t1 X             degree exponent             --t2 X     community-size exponent
   --minc C           smallest community          --maxc C   largest community
   --mu X             share of each node's links that leave its communities (0..1)
@@ -326,6 +393,8 @@ Evolution:
   --node-removal-share X  share of those removals that take a whole node away
   --events X         share of communities that merge, split, are born or die
   --stress           removal share 0.5 (unless --removal-share is given)
+  --grow             files for telvo --grow: node ids above 63732, degrees and node
+                     arrivals above 2500 (no degree then exceeds --maxk)
 Other:
   --seed S           random seed (default 1)
   --out DIR          output folder, made when missing (default .)

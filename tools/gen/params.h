@@ -8,10 +8,14 @@
 
 namespace telvo::gen {
 
-// Hard limits of telvo itself; a file beyond them makes the tool stop with an error.
+// Hard limits of telvo's default mode; a file beyond them makes the tool stop with an error.
+// Files for telvo --grow (the option --grow, the preset large) have none of them.
 constexpr std::uint32_t MAX_NODES = 63732;
 constexpr std::uint32_t MAX_DEGREE = 2500;
 constexpr std::uint32_t MAX_SNAPSHOTS = 9999;
+// The generator's own bound: it counts link ends (n times k, and the links added to them)
+// in 32 bits.
+constexpr std::uint64_t MAX_LINK_ENDS = std::uint64_t{1} << 31;
 
 struct Params {
     std::string preset = "sample";
@@ -41,8 +45,12 @@ struct Params {
 
     bool quiet = false;
     bool lfrFiles = false;  // also network.dat and community.dat of the last snapshot
+    bool grow = false;      // files for telvo --grow: no limit of the default mode applies
 
     std::string filePrefix() const { return prefix.empty() ? preset : prefix; }
+    // Most links a node may have at any time: telvo's limit, or for --grow the largest
+    // degree asked for, so that no passing link lifts a hub above it.
+    std::uint32_t degreeLimit() const { return grow ? maxk : MAX_DEGREE; }
 };
 
 enum class ParseResult { Run, Help, Error };

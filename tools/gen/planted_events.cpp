@@ -1,6 +1,7 @@
 #include "gen/planted_events.h"
 
 #include <algorithm>
+#include <map>
 
 namespace telvo::gen {
 
@@ -8,14 +9,26 @@ namespace {
 
 using Members = std::vector<std::uint32_t>;
 
-// Where each planned community stands in one snapshot's cover.
+// Where each planned community stands in one snapshot's cover, and the listed communities
+// of each node.
 struct Snapshot {
     std::vector<Listed> listing;
-    std::vector<std::uint32_t> line;  // by planned community: line from 1, 0 when not listed
+    std::vector<std::uint32_t> line;    // by planned community: line from 1, 0 when not listed
+    std::vector<std::uint64_t> offset;  // node v's listings: holders[offset[v], offset[v + 1])
+    std::vector<std::uint32_t> holders;
 
     Snapshot(const History& h, std::uint32_t t)
-        : listing(listingAt(h, t)), line(h.communities.size(), 0) {
+        : listing(listingAt(h, t)), line(h.communities.size(), 0), offset(h.n + std::size_t{2}, 0) {
         for (std::uint32_t i = 0; i < listing.size(); ++i) line[listing[i].community] = i + 1;
+        for (const Listed& l : listing) {
+            for (const std::uint32_t v : l.members) ++offset[v + std::size_t{1}];
+        }
+        for (std::size_t v = 1; v < offset.size(); ++v) offset[v] += offset[v - 1];
+        holders.resize(offset.back());
+        std::vector<std::uint64_t> fill(offset.begin(), offset.end() - 1);
+        for (std::uint32_t i = 0; i < listing.size(); ++i) {
+            for (const std::uint32_t v : listing[i].members) holders[fill[v]++] = i;
+        }
     }
     bool listed(std::uint32_t c) const { return line[c] != 0; }
     const Members& members(std::uint32_t c) const { return listing[line[c] - 1].members; }
@@ -32,9 +45,20 @@ Members unite(const Snapshot& s, const std::vector<std::uint32_t>& communities) 
     return all;
 }
 
+// The best Jaccard of one against any listed community of the other snapshot; only those
+// that share a member with it can score above 0, and they are found through its members.
 double bestJaccard(const Members& one, const Snapshot& other) {
+    std::map<std::uint32_t, std::uint64_t> common;  // listing index -> members shared
+    for (const std::uint32_t v : one) {
+        for (std::uint64_t i = other.offset[v]; i < other.offset[v + 1]; ++i) {
+            ++common[other.holders[i]];
+        }
+    }
     double best = 0;
-    for (const Listed& l : other.listing) best = std::max(best, tools::jaccard(one, l.members));
+    for (const auto& [i, shared] : common) {
+        const std::uint64_t all = one.size() + other.listing[i].members.size() - shared;
+        best = std::max(best, static_cast<double>(shared) / static_cast<double>(all));
+    }
     return best;
 }
 

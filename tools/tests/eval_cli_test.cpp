@@ -259,6 +259,52 @@ TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
     EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
 }
 
+// Every node id of a text raised by a million (a 0 stays 0), as telvo --grow writes ids.
+std::string raisedIds(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < '0' || text[i] > '9') {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        const std::uint64_t id = std::stoull(text.substr(i, end - i));
+        out += std::to_string(id == 0 ? 0 : id + 1000000);
+        i = end;
+    }
+    return out;
+}
+
+// writeRun's run with ids above a million, which only telvo --grow takes: the same tables.
+TEST_F(EvalRun, IdsOfTelvoGrowTrackAndScoreAsSmallOnesDo) {
+    writeRun();
+    const Outcome small = run("track run_0.txt 2 0.7 --out out");
+    ASSERT_EQ(small.status, 0) << small.err;
+    const auto smallFiles = filesBelow(dir / "out");
+    fs::remove_all(dir / "out");
+    for (const char* name : {"run_0.txt", "run_1.txt", "run_2.txt", "run_0_CID_TELVO_70.txt",
+                             "run_1_CID_TELVO_70.txt", "run_2_CID_TELVO_70.txt"}) {
+        write(name, raisedIds(slurp(dir / name)));
+    }
+    const Outcome grown = run("track run_0.txt 2 0.7 --out out");
+    ASSERT_EQ(grown.status, 0) << grown.err;
+    EXPECT_EQ(grown.out, small.out);
+    const auto grownFiles = filesBelow(dir / "out");
+    for (const char* name : {"events.tsv", "summary.tsv"}) {
+        EXPECT_EQ(grownFiles.at(name), smallFiles.at(name)) << name;
+    }
+    EXPECT_EQ(grownFiles.at("communities/2.txt"),
+              "1\t1000001 1000002 1000003 1000005 1000006\n"
+              "3\t1000007 1000008 1000009\n");
+    write("T_0.cover", raisedIds("1 2 3\n4 5 6\n"));
+    write("T_1.cover", raisedIds("1 2 3\n7 8 9\n"));
+    write("T_2.cover", raisedIds("1 2 3 5 6\n7 8 9\n"));
+    const Outcome scored = run("score-series run_0.txt 2 0.7 T");
+    ASSERT_EQ(scored.status, 0) << scored.err;
+    EXPECT_EQ(scored.out, RUN_SCORED_AGAINST_ITSELF);
+}
+
 // ---- every cover file a tool writes, read as its writer meant it ------------------------
 
 // The same two communities a b c and d e f in each form the tools write; each must score

@@ -280,6 +280,11 @@ TEST(SlowComputation, OmegaAndBothNmisAgreeOnRandomSmallCovers) {
         EXPECT_NEAR(nmiMax(ca, cb, n), std::clamp(slowMax(a, b, n), 0.0, 1.0), 1e-9);
         EXPECT_NEAR(omegaIndex(ca, cb, n), slowOmega(a, b, n), 1e-9);
         EXPECT_NEAR(bestMatchF1(ca, cb, n), slowF1(a, b), 1e-12);
+        // scoreCovers works every measure out of the same rows: the same values, exactly.
+        const Scores both = scoreCovers(ca, cb, n);
+        EXPECT_EQ(std::make_tuple(both.nmiLfk, both.nmiMax, both.omega, both.f1Found, both.f1Truth),
+                  std::make_tuple(nmiLfk(ca, cb, n), nmiMax(ca, cb, n), omegaIndex(ca, cb, n),
+                                  bestMatchF1(ca, cb, n), bestMatchF1(cb, ca, n)));
         // How often the rare case of a passing pair without common members came up.
         for (const Set& x : a) {
             for (const Set& y : b) {
@@ -292,6 +297,24 @@ TEST(SlowComputation, OmegaAndBothNmisAgreeOnRandomSmallCovers) {
         }
     }
     EXPECT_GT(disjointPassing, 10) << "the random covers must exercise pairs without overlap";
+}
+
+// A pair without common members counts only where a community of that size shares nothing:
+// on 40 nodes, the single node 0 and a community of 30 that leaves it out pass the test for
+// the complementary terms; when the only community of 30 holds node 0, they do not meet.
+TEST(SlowComputation, PairsWithoutCommonMembersNeedACommunityOfThatSizeApart) {
+    const Set single = {0};
+    std::vector<Set> apart = {{}, {}};
+    std::vector<Set> sharing = {{}};
+    for (std::uint32_t v = 0; v < 30; ++v) apart[0].insert(v), sharing[0].insert(v);
+    for (std::uint32_t v = 10; v < 40; ++v) apart[1].insert(v);
+    ASSERT_GE(conditionalEntropy(1, 30, 0, 40), 0.0) << "the disjoint pair must pass";
+    ASSERT_NE(slowConditional(single, apart, 40), slowConditional(single, sharing, 40));
+    for (const std::vector<Set>* y : {&apart, &sharing}) {
+        EXPECT_NEAR(conditionalEntropies({{0}}, asCommunities(*y), 40)[0],
+                    slowConditional(single, *y, 40), 1e-12)
+            << y->size() << " communities of 30";
+    }
 }
 
 // ---- the labelled report ----------------------------------------------------------------

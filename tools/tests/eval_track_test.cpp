@@ -151,7 +151,11 @@ TEST(Tracking, CommunityFileReaderKeepsLinesAndRefusesWhatIsNoNodeId) {
     EXPECT_EQ(c.communities, (std::vector<NodeList>{{1, 2, 3}, {4, 5}}));
     EXPECT_EQ(c.lines, (std::vector<std::uint64_t>{1, 4}));
     EXPECT_EQ(c.emptyIds, 2u);
-    for (const char* bad : {"1 x 2\n", "1 63733\n", "0\n", "-4\n"}) {
+    // telvo --grow's ids run to 4294967294; nothing is sized by them.
+    writeFile(dir / "grown.txt", "4294967294 70000\n");
+    EXPECT_EQ(readCommunityFile((dir / "grown.txt").string()).communities,
+              (std::vector<NodeList>{{70000, 4294967294u}}));
+    for (const char* bad : {"1 x 2\n", "1 4294967295\n", "0\n", "-4\n"}) {
         writeFile(dir / "bad.txt", std::string("1 2\n") + bad);
         try {
             readCommunityFile((dir / "bad.txt").string());
@@ -234,12 +238,26 @@ TEST(GraphReplay, CountsNodesAndEdgesAsTheFilesDescribeThem) {
     g.applyChanges((dir / "g_2.txt").string());  // 0 ends the file before 7 8
     EXPECT_EQ(g.size().edges, 2u);
     EXPECT_EQ(g.presentNodes(), (std::vector<std::uint32_t>{1, 2, 4}));
-    writeFile(dir / "bad.txt", "1 2\n\n70000 1\n");
+    // Ids beyond the default mode's 63732, as telvo --grow takes them; the graph is as long as
+    // its largest id.
+    writeFile(dir / "grown_0.txt", "70000 1000000\n70000 1\n");
+    GraphReplay grown;
+    grown.readBase((dir / "grown_0.txt").string());
+    EXPECT_EQ(grown.presentNodes(), (std::vector<std::uint32_t>{1, 70000, 1000000}));
+    EXPECT_EQ(grown.neighbours(1000000), (std::vector<std::uint32_t>{70000}));
+    EXPECT_TRUE(grown.neighbours(2000000).empty());
+    EXPECT_FALSE(grown.present(2000000));
+    writeFile(dir / "grown_1.txt", "-70000 1000000\n-3000000 5\n-4000000 0\n");
+    grown.applyChanges((dir / "grown_1.txt").string());
+    EXPECT_EQ(grown.presentNodes(), (std::vector<std::uint32_t>{1, 70000}));
+    EXPECT_EQ(grown.size().edges, 1u);
+    writeFile(dir / "bad.txt", "1 2\n\n4294967295 1\n");
     try {
         g.readBase((dir / "bad.txt").string());
-        ADD_FAILURE() << "an id above 63732 was accepted";
+        ADD_FAILURE() << "an id above 4294967294 was accepted";
     } catch (const tools::InputError& e) {
-        EXPECT_NE(std::string(e.what()).find("bad.txt:3: node id 70000"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("bad.txt:3: node id 4294967295 outside 0..4294967294"),
+                  std::string::npos)
             << e.what();
     }
 }
@@ -317,21 +335,24 @@ TEST(Readers, IdsMapTakesItsFormatAndNothingElse) {
     EXPECT_EQ(*map.find(7), "carol");
     EXPECT_EQ(map.find(3), nullptr);
     EXPECT_EQ(map.find(99999), nullptr);
+    // The ids of a series for telvo --grow.
+    EXPECT_EQ(*tools::parseIdsMap("1\ta\n1000000\tz\n", "m.ids").find(1000000), "z");
     struct Bad {
         const char* text;
         const char* message;
     };
-    for (const Bad& b : {Bad{"1 alice\n", "m.ids:1: expected <telvo id><TAB><label>"},
-                         Bad{"1\ta\n2 b\n", "m.ids:2: expected <telvo id><TAB><label>"},
-                         Bad{"x\ta\n", "m.ids:1: 'x' is no telvo id (1 to 63732)"},
-                         Bad{"1\ta\nx\tb\n", "m.ids:2: 'x' is no telvo id (1 to 63732)"},
-                         Bad{"0\ta\n", "m.ids:1: '0' is no telvo id (1 to 63732)"},
-                         Bad{"63733\ta\n", "m.ids:1: '63733' is no telvo id (1 to 63732)"},
-                         Bad{"2\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
-                         Bad{"1\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
-                         Bad{"1\t\n", "m.ids:1: empty label"},
-                         Bad{"1\ta b\n", "m.ids:1: label 'a b' holds white space"},
-                         Bad{"1\ta\n2\ta\n", "m.ids:2: label 'a' already belongs to telvo id 1"}}) {
+    for (const Bad& b :
+         {Bad{"1 alice\n", "m.ids:1: expected <telvo id><TAB><label>"},
+          Bad{"1\ta\n2 b\n", "m.ids:2: expected <telvo id><TAB><label>"},
+          Bad{"x\ta\n", "m.ids:1: 'x' is no telvo id (1 to 4294967294)"},
+          Bad{"1\ta\nx\tb\n", "m.ids:2: 'x' is no telvo id (1 to 4294967294)"},
+          Bad{"0\ta\n", "m.ids:1: '0' is no telvo id (1 to 4294967294)"},
+          Bad{"4294967295\ta\n", "m.ids:1: '4294967295' is no telvo id (1 to 4294967294)"},
+          Bad{"2\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
+          Bad{"1\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
+          Bad{"1\t\n", "m.ids:1: empty label"},
+          Bad{"1\ta b\n", "m.ids:1: label 'a b' holds white space"},
+          Bad{"1\ta\n2\ta\n", "m.ids:2: label 'a' already belongs to telvo id 1"}}) {
         try {
             tools::parseIdsMap(b.text, "m.ids");
             ADD_FAILURE() << "accepted " << b.text;
@@ -410,8 +431,9 @@ TEST(EventComparison, MatchesBySnapshotKindAndPivotMembers) {
               "2\tbirth\t\t3\t\t3\t0\n");
     const std::string foundPath = (dir / "found" / "events.tsv").string();
     const std::string plantedPath = (dir / "P_events.tsv").string();
-    CoverSource foundCovers(foundPath);
-    CoverSource plantedCovers(plantedPath);
+    Labels labels;
+    CoverSource foundCovers(foundPath, labels);
+    CoverSource plantedCovers(plantedPath, labels);
     const EventComparison c = compareEvents(tools::readEventsFile(foundPath), foundCovers,
                                             tools::readEventsFile(plantedPath), plantedCovers, 0.3);
     std::ostringstream out;
@@ -431,7 +453,7 @@ TEST(EventComparison, MatchesBySnapshotKindAndPivotMembers) {
         compareEvents(tools::readEventsFile(foundPath), foundCovers,
                       tools::readEventsFile(plantedPath), plantedCovers, 0.6);
     EXPECT_EQ(strict.all.matched, 1u);
-    EXPECT_THROW(CoverSource((dir / "elsewhere.tsv").string()), tools::InputError);
+    EXPECT_THROW(CoverSource((dir / "elsewhere.tsv").string(), labels), tools::InputError);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 
 #include "common/cover.h"
 #include "common/events.h"
+#include "common/sha256.h"
 #include "gen/history.h"
+#include "gen/measure.h"
 #include "gen/output.h"
 #include "gen/params.h"
 #include "gen/planted.h"
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 using tools::test::freshFolder;
 
 constexpr std::uint32_t DEGREE_LIMIT = 2500;  // what telvo accepts, restated on purpose
+constexpr std::uint32_t NODE_LIMIT = 63732;
 
 // ---- generating -----------------------------------------------------------------------
 
@@ -157,12 +160,14 @@ std::vector<std::vector<std::uint32_t>> readCover(const fs::path& path) {
 
 class Graph {
 public:
-    explicit Graph(std::uint32_t n) : adj_(n + 1) {}
+    // limit: the most links a node may have, and the most a node arrival may bring.
+    Graph(std::uint32_t n, std::uint32_t limit) : adj_(n + 1), limit_(limit) {}
 
     bool present(std::uint32_t u) const { return !adj_[u].empty(); }
     bool linked(std::uint32_t u, std::uint32_t v) const { return adj_[u].count(v) > 0; }
     std::size_t degree(std::uint32_t u) const { return adj_[u].size(); }
     std::uint32_t n() const { return static_cast<std::uint32_t>(adj_.size() - 1); }
+    std::uint32_t limit() const { return limit_; }
     const std::unordered_set<std::uint32_t>& neighbours(std::uint32_t u) const { return adj_[u]; }
 
     // Adds u-v; returns what is wrong with it, if anything.
@@ -172,7 +177,7 @@ public:
         if (linked(u, v)) return "repeated pair";
         adj_[u].insert(v);
         adj_[v].insert(u);
-        if (degree(u) > DEGREE_LIMIT || degree(v) > DEGREE_LIMIT) return "degree above the limit";
+        if (degree(u) > limit_ || degree(v) > limit_) return "degree above the limit";
         return "";
     }
 
@@ -198,6 +203,7 @@ public:
 
 private:
     std::vector<std::unordered_set<std::uint32_t>> adj_;
+    std::uint32_t limit_;
 };
 
 struct Tally {
@@ -246,7 +252,7 @@ std::string applyChanges(const std::vector<Record>& records, Graph& g, Tally& ta
             if (const std::string bad = g.link(u, v); !bad.empty()) return bad;
             ++tally.edgeArrivals;
         } else {
-            if (end - i > DEGREE_LIMIT) return "node arrival with too many links";
+            if (end - i > g.limit()) return "node arrival with too many links";
             if (g.present(u)) return "node arrival of a node that is there";
             std::vector<std::uint32_t> links;
             for (std::size_t j = i; j < end; ++j) {
@@ -284,7 +290,8 @@ void checkCover(const std::vector<std::vector<std::uint32_t>>& cover, const Grap
 
 Replayed replayAll(const Params& p) {
     Replayed out;
-    Graph g(p.n);
+    // Files for telvo --grow have no limit of telvo's; the generator keeps degrees to --maxk.
+    Graph g(p.n, p.grow ? p.maxk : DEGREE_LIMIT);
     const auto path = [&](std::uint32_t i, const char* ext) {
         return fs::path(p.outDir) / (p.filePrefix() + "_" + std::to_string(i) + ext);
     };
@@ -329,6 +336,12 @@ double mixing(const Graph& g, const std::vector<std::vector<std::uint32_t>>& cov
 }
 
 // ---- files are accepted, whatever the configuration --------------------------------------
+
+void commandLine(const std::vector<std::string>& args, Params& p) {
+    std::string message;
+    ASSERT_EQ(parseArguments(args, p, message), ParseResult::Run) << message;
+    p.quiet = true;
+}
 
 struct Config {
     const char* name;
@@ -376,6 +389,11 @@ const Config CONFIGS[] = {
      [](Params& p) {
          p.newcomers = 0.9;
          p.baseShare = 0.1;
+     }},
+    // The large preset's shape at a fiftieth of its size.
+    {"large_scaled",
+     [](Params& p) {
+         commandLine({"--preset", "large", "--n", "20000"}, p);
      }},
 };
 
@@ -493,6 +511,146 @@ TEST(PlantedStructure, LowerEndGivesTheMeanDegree) {
         EXPECT_NEAR(DiscreteLaw(lo, 1100, 2.9).mean(), k, 1e-6);
     }
     EXPECT_THROW(lowerEndForMean(2.0, 2500, 1.0), ParamError);
+}
+
+// ---- the large preset and files for telvo --grow --------------------------------------
+
+struct LargeCase {
+    std::vector<std::string> args;
+    std::uint32_t n, maxk, on, maxc;
+};
+
+TEST(LargePreset, ShapeKeptAtAnyNodeCountAndExplicitValuesWin) {
+    // maxk = 20,000 (n / 1,000,000)^(2/3): 1473.6 at 20,000 nodes, 928.3 at 10,000; a tenth
+    // of the nodes overlap; communities of at most 1,000 members and a twentieth of n.
+    const LargeCase cases[] = {
+        {{"--preset", "large"}, 1000000, 20000, 100000, 1000},
+        {{"--preset", "large", "--n", "20000"}, 20000, 1474, 2000, 1000},
+        {{"--n=10000", "--preset=large"}, 10000, 928, 1000, 500},
+        {{"--preset", "large", "-N", "10000", "--maxk", "300", "-on", "7", "--maxc", "600"},
+         10000,
+         300,
+         7,
+         600},
+    };
+    for (const LargeCase& c : cases) {
+        Params p;
+        std::string message;
+        ASSERT_EQ(parseArguments(c.args, p, message), ParseResult::Run) << message;
+        EXPECT_EQ(std::make_tuple(p.n, p.maxk, p.on, p.maxc),
+                  std::make_tuple(c.n, c.maxk, c.on, c.maxc))
+            << c.args[c.args.size() - 1];
+        EXPECT_TRUE(p.grow);
+        EXPECT_EQ(validate(p), "");
+    }
+    // The full preset's other figures: 22 links per node on average, communities from 10
+    // members, 10 change files, nine tenths of the last snapshot's links in the base.
+    const Params p = preset("large");
+    EXPECT_EQ(std::make_tuple(p.k, p.t1, p.t2, p.minc, p.om, p.snapshots, p.baseShare),
+              std::make_tuple(22.0, 2.5, 2.0, 10u, 2u, 10u, 0.9));
+    // Other presets keep their values at another --n.
+    Params small;
+    commandLine({"--preset", "small", "--n", "20000"}, small);
+    EXPECT_EQ(std::make_tuple(small.maxk, small.on, small.maxc, small.grow),
+              std::make_tuple(250u, 500u, 300u, false));
+}
+
+TEST(LargePreset, GrowLiftsTheNodeAndDegreeCapsOfTheDefaultMode) {
+    Params p = preset("sample");
+    p.n = NODE_LIMIT + 1;
+    EXPECT_NE(validate(p).find("--n must be between 10 and 63732"), std::string::npos);
+    EXPECT_NE(validate(p).find("--grow lifts it"), std::string::npos);
+    p.grow = true;
+    EXPECT_EQ(validate(p), "");
+    p = preset("sample");
+    p.n = 5000;
+    p.maxk = DEGREE_LIMIT + 1;
+    p.k = 20;
+    EXPECT_NE(validate(p).find("--maxk must be between 2 and 2500"), std::string::npos);
+    p.grow = true;
+    EXPECT_EQ(validate(p), "");
+    Params flag;
+    commandLine({"--grow", "--n", "70000"}, flag);
+    EXPECT_TRUE(flag.grow);
+    EXPECT_EQ(validate(flag), "");
+}
+
+// Beyond both caps of telvo's default mode; replayAll checks every file against the formats.
+TEST(LargePreset, FilesBeyondTheCapsHoldIdsAndDegreesAboveThem) {
+    Params p;
+    commandLine({"--preset", "large", "--n", "70000", "--k", "4"}, p);
+    const Generated g = generate(p, "beyond-caps");
+    const Replayed r = replayAll(g.params);
+    ASSERT_EQ(r.snapshots.size(), 1u);
+    const Graph& last = r.snapshots.back();
+    std::size_t top = 0;
+    std::uint32_t above = 0;  // present ids beyond the default mode's 63,732
+    for (std::uint32_t v = 1; v <= last.n(); ++v) {
+        top = std::max(top, last.degree(v));
+        above += v > NODE_LIMIT && last.present(v) ? 1 : 0;
+    }
+    EXPECT_GT(above, 6000u) << "of the 6,268 ids above 63,732";
+    // The largest degree is pinned to --maxk, 3,397 (20,000 times 0.07^(2/3)).
+    EXPECT_EQ(top, 3397u);
+    EXPECT_EQ(g.report.peakDegree, 3397u) << "no passing link lifts a hub above --maxk";
+}
+
+// ---- figures of a snapshot -------------------------------------------------------------
+
+struct FigureCase {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
+    std::uint32_t maxDegree;
+    std::uint32_t maxCommon;
+    double transitivity;
+    double meanClustering;
+};
+
+TEST(Figures, TrianglesAndCommonNeighboursWhateverTheIdsAndDegrees) {
+    const FigureCase cases[] = {
+        // 1-2-3 closed.
+        {"triangle", {{1, 2}, {2, 3}, {1, 3}}, 2, 1, 1.0, 1.0},
+        // 3 - 1 - 4 and 3 - 2 - 4 with 1-2: two triangles on the link 1-2; 6 of 8 triples
+        // closed; local 2/3, 2/3, 1, 1.
+        {"two triangles on one link",
+         {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}},
+         3,
+         2,
+         0.75,
+         10.0 / 12},
+        // 1 in the middle of 2, 3, 4.
+        {"star", {{1, 2}, {1, 3}, {1, 4}}, 3, 0, 0.0, 0.0},
+        {"K4", {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}, 3, 2, 1.0, 1.0},
+        // A hub with the smallest id, 1, linked to 2..6, and 2-3, 3-4: the triangles 1-2-3
+        // and 1-3-4, both on the link 1-3. Triples: 10 at 1, 1 at 2, 3 at 3, 1 at 4; closed
+        // 2, 1, 2, 1; local 0.2, 1, 2/3, 1.
+        {"hub of the smallest id",
+         {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 3}, {3, 4}},
+         5,
+         2,
+         0.4,
+         (0.2 + 1 + 2.0 / 3 + 1) / 4},
+        // The same with the hub as 6, the largest id.
+        {"hub of the largest id",
+         {{6, 2}, {6, 3}, {6, 4}, {6, 5}, {6, 1}, {2, 3}, {3, 4}},
+         5,
+         2,
+         0.4,
+         (0.2 + 1 + 2.0 / 3 + 1) / 4},
+    };
+    for (const FigureCase& c : cases) {
+        Adjacency adj(7);
+        for (const auto& [u, v] : c.links) {
+            adj[u].push_back(v);
+            adj[v].push_back(u);
+        }
+        const GraphFigures f = measureGraph(adj);
+        EXPECT_EQ(f.edges, c.links.size()) << c.name;
+        EXPECT_EQ(f.maxDegree, c.maxDegree) << c.name;
+        EXPECT_EQ(f.maxCommon, c.maxCommon) << c.name;
+        EXPECT_DOUBLE_EQ(f.transitivity, c.transitivity) << c.name;
+        EXPECT_DOUBLE_EQ(f.meanClustering, c.meanClustering) << c.name;
+    }
 }
 
 // ---- the cover follows the events ------------------------------------------------------
@@ -618,6 +776,44 @@ Outcome runTool(const std::string& args) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
+// The existing presets' files are fixed: runs of telvo were measured and compared on them, so
+// a change to the generator must leave them as they are, byte for byte. Each digest is that of
+// the listing `LC_ALL=C sha256sum $(ls | LC_ALL=C sort)` prints in the output folder.
+std::string folderDigest(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) {
+        listing += common::sha256Hex(slurp(dir / name)) + "  " + name + "\n";
+    }
+    return common::sha256Hex(listing);
+}
+
+struct FixedPreset {
+    const char* args;
+    const char* digest;
+};
+
+class PresetFiles : public ::testing::TestWithParam<FixedPreset> {};
+
+TEST_P(PresetFiles, AreTheBytesTheyWereBefore) {
+    const fs::path dir = freshFolder("fixed");
+    const Outcome run =
+        runTool(std::string(GetParam().args) + " --lfr-files --quiet --out " + dir.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folderDigest(dir), GetParam().digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixed, PresetFiles,
+    ::testing::Values(
+        FixedPreset{"--preset small",
+                    "c7e1ccbc4b8646a56b2f18e8925e4bb3ad51a2ada78a8f1af33cc104b435b9ba"},
+        FixedPreset{"--preset small --stress",
+                    "c39c7dd64b57bac0e6efc6eecf37f2e439d77c43f4077ef0d1f3b22e0622bf6a"}),
+    [](const auto& info) { return info.index == 0 ? "small" : "small_stress"; });
+
 TEST(CommandLine, HelpAndAQuietRun) {
     const Outcome help = runTool("--help");
     EXPECT_EQ(help.status, 0);
@@ -648,6 +844,8 @@ const BadCall BAD_CALLS[] = {
     {"--seed", "--seed"},
     {"--colour blue", "--colour"},
     {"--preset huge", "huge"},
+    {"--grow --maxk 1", "--maxk"},
+    {"--preset large --n 100000000", "--n times --k"},
     {"--out /dev/null/below", "/dev/null/below"},
 };
 
@@ -715,6 +913,7 @@ TEST_P(PlantedEvents, EveryListedCommunityOnceOnEachSideWithTheCoversSizes) {
     const Replayed r = replayAll(g.params);
     ASSERT_EQ(r.covers.size(), p.snapshots + 1);
     const std::vector<tools::Event> events = readPlanted(g.params);
+    std::uint32_t overlapping = 0;  // births and deaths with a best Jaccard above 0
     std::vector<std::vector<int>> asBefore(r.covers.size());
     std::vector<std::vector<int>> asAfter(r.covers.size());
     for (std::size_t t = 0; t < r.covers.size(); ++t) {
@@ -746,7 +945,18 @@ TEST_P(PlantedEvents, EveryListedCommunityOnceOnEachSideWithTheCoversSizes) {
             EXPECT_EQ(e.kind,
                       tools::resizeKind(e.sizesBefore[0], e.sizesAfter[0], tools::DEFAULT_RESIZE));
         }
+        // A birth or a death rests on the best Jaccard against the other side's communities.
+        if (e.before.empty() != e.after.empty()) {
+            const bool birth = e.before.empty();
+            const auto& one = birth ? after[e.after[0] - 1] : before[e.before[0] - 1];
+            double best = 0;
+            for (const auto& c : birth ? before : after)
+                best = std::max(best, tools::jaccard(one, c));
+            EXPECT_NEAR(e.similarity, best, 1e-6) << "snapshot " << e.snapshot;
+            overlapping += best > 0 ? 1 : 0;
+        }
     }
+    EXPECT_GT(overlapping, 0u) << "no birth or death shares a member with the other side";
     for (std::size_t t = 0; t < r.covers.size(); ++t) {
         for (std::size_t line = 0; line < r.covers[t].size(); ++line) {
             if (t + 1 < r.covers.size()) {
