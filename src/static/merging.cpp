@@ -153,12 +153,13 @@ constexpr const char* UNION_FULL = "Error: numCid[ComID[b][i]] >= MAX_NODE_CID i
 void unionByAppending(ComId s, ComId l) {
     static List gained;
     gained.clear();
-    markMembers(s);
+    // s's marks stay s's through the union: nothing in it marks another community
+    const MarkSet& inS = markMembers(s);
     nextStamp();
     // marks: the members of l already gained, by node id
     for (std::uint32_t i = 0; i < n_ComID[l]; ++i) {
         const NodeId x = ComID[l][i];
-        if (countInt[x] == curStamp || isMember(s, x)) continue;
+        if (countInt[x] == curStamp || inS.has(x)) continue;
         countInt[x] = curStamp;
         gained.push_back(x);
         appendCid(x, s, UNION_FULL);
@@ -171,14 +172,15 @@ void unionByAppending(ComId s, ComId l) {
                 const NodeId y = adjList[g][j];
                 if (countInt[y] == curStamp) {
                     ends += 1;
-                } else if (isMember(s, y)) {
+                } else if (inS.has(y)) {
                     ends += 2;
                 }
             }
         }
     }
     appendMembers(s, gained.data(), static_cast<std::uint32_t>(gained.size()));
-    if (!known) ends = numEntriesInside(ComID[s].data(), n_ComID[s]);
+    // s holds each member once: its rows may answer
+    if (!known) ends = numEntriesAmong(ComID[s].data(), n_ComID[s]);
     if (CHECKED_BUILD && ends != numEntriesInside(ComID[s].data(), n_ComID[s])) {
         checkFailed("the union's edge count", "community " + std::to_string(s));
     }
@@ -472,10 +474,11 @@ struct ChangedRound {
     std::vector<std::pair<ComId, std::uint32_t>> partnerRecords;
     List recordedList;
     std::vector<std::uint8_t> scanPartners;
-    MarkSet nodesOfChanged;  // the members of the round's first changed communities
-    List lowestChanged;      // lowestChanged[x]: the lowest of them that holds x
-    List heap;               // max-heap of the ids still to examine
-    ComId position = 0;      // the id under examination; only lower ids queue
+    MarkSet nodesOfChanged;   // the members of the round's first changed communities
+    List lowestChanged;       // lowestChanged[x]: the lowest of them that holds x
+    List heap;                // max-heap of the ids still to examine
+    ComId position = 0;       // the id under examination; only lower ids queue
+    bool everything = false;  // the round examines every community and scores every pair
     CandidateWalk candidates;
 };
 
@@ -607,6 +610,8 @@ void markChanged(ComId c, bool byMerge, std::uint32_t fresh = 0) {
         r.aroundList.push_back(c);
         fresh = 0;
     }
+    // a round over every community has queued them all
+    if (r.everything) return;
     const ComId low = n_ComID[c] <= 3 || c > r.position ? 1 : c + 1;
     queueAround(c, fresh, low, r.position);
 }
@@ -709,6 +714,7 @@ void clearChanged() {
 void startRound(bool everything) {
     ChangedRound& r = changedRound;
     clearChanged();
+    r.everything = everything;
     r.position = topCom + 1;
     List seeds;
     seeds.swap(r.nextList);

@@ -197,12 +197,13 @@ void appendShared(NodeId w) {
 // community is walked and the other, its members marked, answers.
 // Walks side, whose members are each held once, and keeps those the other holds; notes for
 // the score's bound how many entries the others can have into side.
-void sharedOfSide(ComId side, const MarkSet& inOther) {
+template <typename Holds>
+void sharedOfSide(ComId side, Holds inOther) {
     const std::uint32_t most = n_ComID[side] - 1;
     std::uint64_t outside = 0;
     for (std::uint32_t i = 0; i < n_ComID[side]; ++i) {
         const NodeId w = ComID[side][i];
-        if (inOther.has(w)) {
+        if (inOther(w)) {
             appendShared(w);
         } else {
             outside += std::min(degree[w], most);
@@ -212,16 +213,33 @@ void sharedOfSide(ComId side, const MarkSet& inOther) {
     sharedOutsideReach = outside;
 }
 
+// Walks side (held once per member) and keeps those other holds: from other's marks, made
+// now unless asking memberOf of side's members costs less than marking other.
+void sharedOfSideWith(ComId side, ComId other) {
+    if (marksOf(other) == nullptr) {
+        std::uint64_t asks = 0;
+        for (std::uint32_t i = 0; i < n_ComID[side] && asks < n_ComID[other]; ++i) {
+            asks += memberOf[ComID[side][i]].size();
+        }
+        if (asks < n_ComID[other]) {
+            sharedOfSide(side, [other](NodeId w) { return holds(other, w); });
+            return;
+        }
+    }
+    const MarkSet& marks = markMembers(other);
+    sharedOfSide(side, [&marks](NodeId w) { return marks.has(w); });
+}
+
 void sharedMembersBySmallerSide(ComId comA, ComId comB) {
     if (n_ComID[comB] <= n_ComID[comA]) {
-        sharedOfSide(comB, markMembers(comA));
+        sharedOfSideWith(comB, comA);
+        return;
+    }
+    if (!hasRepeats[comA]) {
+        sharedOfSideWith(comA, comB);
         return;
     }
     const MarkSet& inB = markMembers(comB);
-    if (!hasRepeats[comA]) {
-        sharedOfSide(comA, inB);
-        return;
-    }
     nextStamp();
     // marks: the members of comA already walked, by node id
     for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {

@@ -208,7 +208,7 @@ void startRows() {
     rowOf.assign(std::size_t{N} + 1, 0u);
     rowsKept = true;
     for (NodeId u = 1; u <= N; ++u) {
-        if (degree[u] >= ROW_DEGREE) makeRow(u);
+        if (degree[u] >= rowDegree()) makeRow(u);
     }
 }
 
@@ -258,7 +258,7 @@ void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
     if (rowsKept) {
         if (rowOf[u] != 0) {
             setRowBit(u, x, true);
-        } else if (degree[u] >= ROW_DEGREE) {
+        } else if (degree[u] >= rowDegree()) {
             makeRow(u);
         }
     }
@@ -272,7 +272,7 @@ void removeNeighbourAt(NodeId u, std::uint32_t pos) {
     if (rowsKept && rowOf[u] != 0) {
         // a row is freed only well below the degree that makes one, so that a node near it
         // does not build and free its row again and again
-        if (degree[u] < ROW_DEGREE / 2) {
+        if (degree[u] < rowDegree() / 2) {
             freeRow(u);
         } else {
             setRowBit(u, x, false);

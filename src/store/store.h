@@ -125,13 +125,16 @@ void markNeighboursOf(NodeId u);
 // where u's list is long. A row says only whether an entry is there, not how often, so rows
 // are kept only while no list repeats an entry or names its own node (rowsKept): from the
 // start of the dynamic stage, until the first such link.
-constexpr std::uint32_t ROW_DEGREE = 128;  // a node gets a row when its degree reaches this
+// A node gets a row when its degree reaches rowDegree(): ROW_DEGREE, or more where node ids
+// run so far that a row (N bits) would outweigh its list sixteen times over.
+constexpr std::uint32_t ROW_DEGREE = 128;
+inline std::uint32_t rowDegree() { return std::max(ROW_DEGREE, N / 512); }
 extern bool rowsKept;
 extern List rowOf;  // rowOf[u]: 1 + the index of u's row in adjRows, 0 for none
 extern std::vector<std::vector<std::uint64_t>> adjRows;
 inline bool hasRow(NodeId u) { return rowsKept && rowOf[u] != 0; }
 inline bool rowHas(NodeId u, NodeId y) { return (adjRows[rowOf[u] - 1][y >> 6] >> (y & 63)) & 1u; }
-// Rows for every node of degree ROW_DEGREE or more; rowsKept from here on.
+// Rows for every node of degree rowDegree() or more; rowsKept from here on.
 void startRows();
 // No row from here on.
 void dropRows();
@@ -236,6 +239,9 @@ extern List uncleanList;
 // Builds memberOf from the member arrays and starts tracking with everything dirty and every
 // node unclean; the slots are the ids as they stand.
 void startTracking();
+// Renumbers the slots to ids and ends the tracking: the store is then as the straightforward
+// procedures leave it.
+void stopTracking();
 void markDirty(ComId c);
 void clearDirty();
 void markUnclean(NodeId x);
@@ -258,11 +264,13 @@ inline bool holds(ComId c, NodeId x) {
 // holds(c, x) from marks where c is one of the few communities whose members are marked:
 // the survivor a union grows, the larger side of a score. Each marked community has a mark
 // array of its own, kept as members join and leave; the least recently marked gives way.
-constexpr std::uint32_t MARKED_COMMUNITIES = 4;
+constexpr std::uint32_t MARKED_COMMUNITIES = 8;
 bool isMember(ComId c, NodeId x);
 // Marks the members of c (nothing to do when they are marked already); the set answers
 // isMember(c, x) until c changes or gives way to another.
 const MarkSet& markMembers(ComId c);
+// c's marks where c is marked, else null.
+const MarkSet* marksOf(ComId c);
 // Renumbers the slots to the ids they stand for, so that slot c is id c for c <= numCOM.
 // Only where no procedure holds a community id (between changes, before a report).
 void materializeIds();

@@ -70,6 +70,11 @@ constexpr std::size_t PAIRWISE_LIMIT = 64;
 
 }  // namespace
 
+const MarkSet* marksOf(ComId c) {
+    const MarkedCommunity* m = markedOf(c);
+    return m != nullptr ? &m->members : nullptr;
+}
+
 bool isMember(ComId c, NodeId x) {
     const MarkedCommunity* m = markedOf(c);
     return m != nullptr ? m->members.has(x) : holds(c, x);
@@ -144,6 +149,12 @@ void ensureSlot(ComId c) {
     endsKnown.resize(size);
     dirtyFlag.resize(size);
     if (trackMark.size() < size) trackMark.resize(size);
+}
+
+void stopTracking() {
+    materializeIds();
+    resetTracking();
+    dropRows();
 }
 
 void startTracking() {
