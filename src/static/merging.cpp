@@ -849,12 +849,15 @@ void compactAfterRound() {
 
 // Slots taken since the last renumbering stay until the next: renumbering when they pass
 // this many per community in use keeps every slot-indexed array within a few times the
-// communities (a dissolution founds hundreds of slots that merging empties again).
+// ids (a dissolution founds hundreds of slots that merging empties again). Counted from
+// what the last renumbering left, since the ids themselves (empty ones included) may
+// outnumber the communities in use many times over.
 constexpr std::uint32_t SLOTS_PER_LIVE = 4;
 
 void combineChangedCommunities(bool dynamicMode) {
     printMergingBanner(dynamicMode);
-    if (topCom >= comIdLimit || topCom > SLOTS_PER_LIVE * numLive + FIRST_COM_SLOTS) {
+    const std::uint64_t taken = topCom - renumberedTop;
+    if (topCom >= comIdLimit || taken > std::uint64_t{SLOTS_PER_LIVE} * numLive + FIRST_COM_SLOTS) {
         materializeIds();
     }
     fitRound();

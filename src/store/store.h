@@ -209,6 +209,9 @@ List allocList(std::size_t n, const char* allocMessage);
 
 extern bool tracking;
 extern ComId topCom;  // highest slot in use (tracking only)
+// topCom as the start of the tracking or the last renumbering left it: the slots above it
+// were taken since.
+extern ComId renumberedTop;
 // Highest community id or slot that may be in use: loops and range checks stop here.
 inline ComId lastSlot() { return tracking ? topCom : numCOM; }
 

@@ -15,6 +15,7 @@ namespace telvo {
 
 bool tracking = false;
 ComId topCom = 0;
+ComId renumberedTop = 0;
 List slotWeight;
 ComId firstSlot = 0;
 std::vector<List> memberOf;
@@ -112,6 +113,7 @@ void resetTracking() {
     }
     markUse = 0;
     topCom = 0;
+    renumberedTop = 0;
     firstSlot = 0;
     numLive = 0;
     allDirty = false;
@@ -161,6 +163,7 @@ void startTracking() {
     const std::size_t slots = n_ComID.size();
     tracking = true;
     topCom = numCOM;
+    renumberedTop = topCom;
     firstSlot = numCOM > 0 ? 1 : 0;
     slotWeight.assign(slots, 0u);
     std::fill_n(slotWeight.begin() + 1, numCOM, 1u);
@@ -451,6 +454,7 @@ void materializeIds() {
     std::fill_n(slotWeight.begin() + 1, numCOM, 1u);
     firstSlot = numCOM > 0 ? 1 : 0;
     topCom = dead != 0 ? dead : numCOM;
+    renumberedTop = topCom;
 }
 
 }  // namespace telvo
