@@ -484,6 +484,53 @@ struct ChangedRound {
 
 ChangedRound changedRound;
 
+// The members comA shares with every community, counted in one walk of its members'
+// memberOf lists: a pair found to share at most one member scores -1 without its
+// intersection. The counts hold while comA and the communities it meets keep their members,
+// that is until comA's first merge, and only between communities without repeats (memberOf
+// then names each holder once per member).
+struct SharedCounts {
+    List count;
+    List stamp;  // stamp[c] == now: count[c] is c's
+    std::uint32_t now = 0;
+};
+SharedCounts sharedCounts;
+
+void countShared(ComId comA) {
+    SharedCounts& s = sharedCounts;
+    const std::size_t slots = n_ComID.size();
+    if (s.stamp.size() < slots) {
+        s.stamp.resize(slots, 0u);
+        s.count.resize(slots, 0u);
+    }
+    if (s.now == UINT32_MAX) {
+        std::fill(s.stamp.begin(), s.stamp.end(), 0u);
+        s.now = 0;
+    }
+    ++s.now;
+    for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
+        for (const ComId c : memberOf[ComID[comA][i]]) {
+            if (s.stamp[c] != s.now) {
+                s.stamp[c] = s.now;
+                s.count[c] = 0;
+            }
+            ++s.count[c];
+        }
+    }
+}
+
+std::uint32_t sharedCounted(ComId c) {
+    const SharedCounts& s = sharedCounts;
+    return s.stamp[c] == s.now ? s.count[c] : 0;
+}
+
+void checkSharedSkip(ComId comA, ComId comB) {
+    if (findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD) {
+        checkFailed("the shared-member count",
+                    "communities " + std::to_string(comA) + " and " + std::to_string(comB));
+    }
+}
+
 // The checked build's reference for the walk: the whole list as findComAdjList makes it when
 // the examination begins, less the candidates emptied before the walk reaches them.
 List expectedCandidates;
@@ -884,10 +931,22 @@ void combineChangedCommunities(bool dynamicMode) {
             }
             startCandidates(r.candidates, comA);
             if (CHECKED_BUILD) recordCandidates(comA);
+            // where every candidate is scored, counting the shared members of all of them
+            // costs what walking to them costs
+            bool countsHold = changedAtStart && !hasRepeats[comA] && !(-1.0 >= OVERLAP_THRESHOLD);
+            bool counted = false;
             for (ComId comB = nextCandidate(r.candidates); comB != 0;
                  comB = nextCandidate(r.candidates)) {
                 if (CHECKED_BUILD) checkNextCandidate(comB);
                 if (!everything && !r.changed[comA] && !r.changed[comB]) continue;
+                if (countsHold && !hasRepeats[comB]) {
+                    if (!counted) countShared(comA);
+                    counted = true;
+                    if (sharedCounted(comB) <= 1) {
+                        if (CHECKED_BUILD) checkSharedSkip(comA, comB);
+                        continue;
+                    }
+                }
                 const double score = findOverlappingScore(comA, comB);
                 if (!(score >= OVERLAP_THRESHOLD)) continue;
                 merged = true;
@@ -904,6 +963,7 @@ void combineChangedCommunities(bool dynamicMode) {
                     flag(r.swapped, survivor);
                 }
                 if (survivor == comA) flag(r.grew, comA);
+                countsHold = false;
                 mergePair(comA, comB, score);
                 markChanged(survivor, true, kept);
                 // what the merge's bookkeeping marked dirty counts as changed too; a community

@@ -97,16 +97,49 @@ bool reachesThresholdSimple(NodeId u, NodeId v, std::uint32_t& ends) {
     return true;
 }
 
+// isInSameCS(u, v, 0) while the base edges found communities: ids are only taken then, one
+// above another, and every community taken keeps its members, so each node's list is
+// increasing and names non-empty communities alone. Two sorted lists are met in order,
+// stepping through the longer one by doubling strides, with no store reads between them.
+bool shareFoundedCommunity(NodeId u, NodeId v) {
+    const ComId* a = Cid[u].data();
+    const ComId* b = Cid[v].data();
+    std::uint32_t na = numCid[u];
+    std::uint32_t nb = numCid[v];
+    if (na > nb) {
+        std::swap(a, b);
+        std::swap(na, nb);
+    }
+    const ComId* from = b;
+    const ComId* end = b + nb;
+    for (std::uint32_t i = 0; i < na && from != end; ++i) {
+        std::uint32_t stride = 1;
+        while (from + stride < end && from[stride] < a[i]) {
+            from += stride;
+            stride *= 2;
+        }
+        from = std::lower_bound(from, std::min(from + stride + 1, end), a[i]);
+        if (from != end && *from == a[i]) return true;
+    }
+    return false;
+}
+
+// The founding attempt where the lists are simple and symmetric: decided before the
+// community is built.
+bool foundIfReaching(NodeId u, NodeId v, bool checkDuplicate) {
+    std::uint32_t ends = 0;
+    const bool reaches = reachesThresholdSimple(u, v, ends);
+    if (CHECKED_BUILD) checkFoundingDecision(u, v, reaches, ends);
+    if (!reaches) return false;
+    if (checkDuplicate && isDuplicateCom(interG, n_interG)) return false;
+    return foundCommunity(ends);
+}
+
 }  // namespace
 
 bool tryFormingNewCom(NodeId u, NodeId v, bool checkDuplicate) {
     if (tracking && adjacencySimple && adjacencySymmetric && u != v) {
-        std::uint32_t ends = 0;
-        const bool reaches = reachesThresholdSimple(u, v, ends);
-        if (CHECKED_BUILD) checkFoundingDecision(u, v, reaches, ends);
-        if (!reaches) return false;
-        if (checkDuplicate && isDuplicateCom(interG, n_interG)) return false;
-        return foundCommunity(ends);
+        return foundIfReaching(u, v, checkDuplicate);
     }
     findIntersectionLinearG(u, v);
     if (n_interG < 4) return false;
@@ -126,6 +159,11 @@ void findDenseCommunities(const char* fileName) {
     std::FILE* file = initOpenFile(fileName, "read");
     initCid_numCid_countInt();
     initComID_n_ComID_numEdgeList();
+    // The reader stores every pair from both ends, and the lists do not change while the
+    // base edges found communities: where no list repeats an entry, each attempt is decided
+    // as the dynamic stage decides it, with bit rows for the hubs.
+    const bool simple = listsAreSimple();
+    if (simple) startRows();
     ScanFile scan;
     openScan(scan, file);
     NodeId u = 0;
@@ -133,10 +171,20 @@ void findDenseCommunities(const char* fileName) {
     while (readBasePair(scan, u, v, "Error: id > MAX_N || id < 0 in findDenseCommunities()") ==
            PairScan::Pair) {
         if (u == v || u == 0 || v == 0) continue;
-        if (isInSameCS(u, v, 0)) continue;
-        tryFormingNewCom(u, v, false);
+        const bool shared = shareFoundedCommunity(u, v);
+        if (CHECKED_BUILD && shared != isInSameCS(u, v, 0)) {
+            checkFailed("the founding's shared-community test",
+                        "the base edge (" + std::to_string(u) + ", " + std::to_string(v) + ")");
+        }
+        if (shared) continue;
+        if (simple) {
+            foundIfReaching(u, v, false);
+        } else {
+            tryFormingNewCom(u, v, false);
+        }
     }
     std::fclose(file);
+    if (simple) dropRows();
     printLabel(". numCOM = ", numCOM);
 }
 

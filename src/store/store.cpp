@@ -212,6 +212,20 @@ void startRows() {
     }
 }
 
+bool listsAreSimple() {
+    MarkSet seen;
+    for (NodeId x = 1; x <= N; ++x) {
+        seen.clear(std::size_t{N} + 1);
+        seen.add(x);  // an entry naming x itself counts as a repeat
+        for (std::uint32_t i = 0; i < degree[x]; ++i) {
+            const NodeId y = adjList[x][i];
+            if (seen.has(y)) return false;
+            seen.add(y);
+        }
+    }
+    return true;
+}
+
 void dropRows() {
     rowsKept = false;
     List().swap(rowOf);

@@ -136,6 +136,8 @@ inline bool hasRow(NodeId u) { return rowsKept && rowOf[u] != 0; }
 inline bool rowHas(NodeId u, NodeId y) { return (adjRows[rowOf[u] - 1][y >> 6] >> (y & 63)) & 1u; }
 // Rows for every node of degree rowDegree() or more; rowsKept from here on.
 void startRows();
+// Whether no adjacency list repeats an entry or names its own node.
+bool listsAreSimple();
 // No row from here on.
 void dropRows();
 

@@ -184,19 +184,7 @@ void startTracking() {
     endsKnown.assign(slots, 0);
     // The base file and the tests' graphs store every edge from both ends.
     adjacencySymmetric = true;
-    adjacencySimple = true;
-    for (NodeId x = 1; x <= N && adjacencySimple; ++x) {
-        nextTrackStamp();
-        trackMark[x] = trackStamp;  // an entry naming x itself counts as a repeat
-        for (std::uint32_t i = 0; i < degree[x]; ++i) {
-            const NodeId y = adjList[x][i];
-            if (trackMark[y] == trackStamp) {
-                adjacencySimple = false;
-                break;
-            }
-            trackMark[y] = trackStamp;
-        }
-    }
+    adjacencySimple = listsAreSimple();
     if (adjacencySimple) startRows();
     for (ComId c = 1; c <= numCOM; ++c) {
         if (n_ComID[c] == 0) {
