@@ -17,8 +17,6 @@ import support
 import telvo
 from telvo import _api, _tools
 
-STAR_MESSAGE = ("node {} has 2501 neighbours in {}, more than telvo's 2500; max_degree=2500 "
-                "drops the excess links of the heaviest nodes")
 CONTACTS = [(1, 2, 0), (2, 3, 5)]
 
 
@@ -35,22 +33,13 @@ class ToolFailures(support.ScratchCase):
         return error
 
     def test_input_beyond_telvo_s_limits(self):
+        # telvo-prep writes such a graph whole, for telvo --grow; telvo without it refuses.
         star = [(0, leaf) for leaf in range(1, 2502)]
-        error = self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
-                                 STAR_MESSAGE.format(0, "the graph"))
-        self.assertEqual(error.tool_message,
-                         "telvo-prep: node 0 has 2501 neighbours in input.txt, more than telvo's "
-                         "2500; --max-degree 2500 drops the excess links of the heaviest nodes")
-        # Words are numbered for telvo-prep; the message names the label behind the number.
-        error = self.assertFails(
-            lambda: telvo.run_series([[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]),
-            "telvo-prep", 1, STAR_MESSAGE.format("'hub'", "snapshot 1"), {"1": "hub"})
-        self.assertTrue(error.tool_message.startswith("telvo-prep: node 1 has 2501 neighbours in "
-                                                      "input_1.txt"), error.tool_message)
+        self.assertFails(lambda: telvo.run(star), "telvo", 1,
+                         "Error: degree[a] > DEFAULT_DEG in initAdjList()")
         matching = [(2 * i, 2 * i + 1) for i in range(31867)]
-        self.assertFails(lambda: telvo.run(matching), "telvo-prep", 1,
-                         "63734 nodes in the graph, more than telvo's 63732 node ids; "
-                         "max_nodes=63732 keeps the 63732 nodes with the most links")
+        self.assertFails(lambda: telvo.run(matching), "telvo", 1,
+                         "Error: id > MAX_N || id < 0 in readFromFile()")
 
     @support.needs("telvo-eval")
     def test_each_refusal_names_the_argument_given_not_the_tool_s_option(self):
