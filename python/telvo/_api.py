@@ -143,6 +143,31 @@ def _caps(max_degree, max_nodes):
     return args
 
 
+# telvo-prep's note, in the caller's terms, on a series beyond telvo's default capacities, and
+# the command it prints after such a series.
+_GROW_NOTE = "note: the series needs telvo --grow, beyond telvo's default capacities: "
+_GROW_NEXT = "next: telvo --grow "
+
+
+def _grow_value(grow):
+    if grow is not None and not isinstance(grow, bool):
+        raise TypeError(f"grow must be None, True or False, not {type(grow).__name__}")
+    return grow
+
+
+def _choose_grow(work, grow, prep_stdout, what):
+    """Whether telvo runs with --grow: as ``grow`` says, or (None) when telvo-prep found the
+    series beyond telvo's default capacities. When it runs so, telvo-prep's note becomes one
+    that says so; ``what`` names the input ("the graph")."""
+    needed = any(line.startswith(_GROW_NEXT) for line in prep_stdout.splitlines())
+    chosen = needed if grow is None else grow
+    if chosen and needed:
+        work.notes[:] = [f"{what} is beyond telvo's default capacities, so telvo runs with "
+                         f"--grow: {note[len(_GROW_NOTE):]}" if note.startswith(_GROW_NOTE)
+                         else note for note in work.notes]
+    return chosen
+
+
 def _source(path):
     return os.path.abspath(os.fspath(path))
 
@@ -205,26 +230,33 @@ def _collect(work, count, threshold_text, label_of, nodes, given=None):
     return series
 
 
-def _telvo_and_back(work, count, threshold_text):
-    stdout, _ = work.tool("telvo", [f"{PREFIX}_0.txt", str(count), threshold_text])
+def _telvo_and_back(work, count, threshold_text, grow):
+    grow_option = ["--grow"] if grow else []
+    stdout, _ = work.tool("telvo", [*grow_option, f"{PREFIX}_0.txt", str(count), threshold_text])
     work.write("telvo.log", stdout)
     work.tool("telvo-prep", ["back", PREFIX, str(count), threshold_text])
 
 
-def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None):
+def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None, grow=None):
     """One static run of telvo: the overlapping communities of one graph.
 
     ``graph_or_edges`` is a networkx graph (a directed one is read as undirected, with a
     TelvoWarning; parallel edges of a multigraph count once), any iterable of ``(u, v)``
     pairs of hashable labels, or the path of an edge list that telvo-prep reads (its labels
-    come back as text). ``threshold`` is telvo's overlapping threshold; ``max_degree`` and
-    ``max_nodes`` are telvo-prep's caps (``--max-degree``, ``--max-nodes``) for graphs
-    beyond telvo's limits. Returns a :class:`Cover` of the caller's labels whose ``nodes``
-    are the graph's nodes (isolated ones included).
+    come back as text). ``threshold`` is telvo's overlapping threshold. Returns a
+    :class:`Cover` of the caller's labels whose ``nodes`` are the graph's nodes (isolated
+    ones included).
+
+    A graph beyond telvo's default capacities (more than 63732 nodes, a node with more than
+    2500 neighbours, an edge whose ends share more than 998) runs with ``telvo --grow``, and a
+    TelvoWarning says so, naming the capacity. ``grow=True`` runs with ``--grow`` whatever the
+    graph, ``grow=False`` never (telvo then refuses such a graph); ``max_degree`` and
+    ``max_nodes`` are telvo-prep's caps (``--max-degree``, ``--max-nodes``), which keep a
+    graph within the default capacities by dropping links or nodes.
 
     Raises TelvoError with the tool's one-line message and exit status when a tool refuses
-    the input (a node with more than 2500 neighbours, more than 63732 nodes, a file that
-    cannot be read); nothing is left of the temporary folder either way.
+    the input (a file that cannot be read, a graph beyond the default capacities with
+    ``grow=False``); nothing is left of the temporary folder either way.
 
     >>> import networkx as nx, telvo  # doctest: +SKIP
     >>> cover = telvo.run(nx.karate_club_graph())  # doctest: +SKIP
@@ -232,6 +264,7 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None):
     """
     threshold_text = _threshold_text(threshold)
     caps = _caps(max_degree, max_nodes)
+    grow = _grow_value(grow)
     with Work() as work:
         labels = label_of = nodes = None
         if is_path(graph_or_edges):
@@ -245,8 +278,8 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None):
             source = "input.txt"
             label_of = labels.label_map()
             nodes = graphs.nodes
-        work.tool("telvo-prep", ["static", source, PREFIX, *caps], labels)
-        _telvo_and_back(work, 1, threshold_text)
+        prep_out, _ = work.tool("telvo-prep", ["static", source, PREFIX, *caps], labels)
+        _telvo_and_back(work, 1, threshold_text, _choose_grow(work, grow, prep_out, "the graph"))
         series = _collect(work, 1, threshold_text, label_of, nodes)
     cover = series[0]
     cover.report = series.report
@@ -255,19 +288,22 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None):
     return cover
 
 
-def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
+def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, grow=None):
     """telvo over a series of full snapshots: telvo-prep diffs each snapshot from the one
     before into a change file, and telvo keeps the communities current through them.
 
     ``snapshots`` is a sequence of at least two networkx graphs or edge lists (a label names
     the same node in every snapshot), or of paths of edge-list files. Returns a
-    :class:`Series`, one Cover per snapshot.
+    :class:`Series`, one Cover per snapshot. ``max_degree``, ``max_nodes`` and ``grow`` are
+    as for :func:`run`; the capacities count over the whole series (a node keeps its id in
+    every snapshot), and a node arriving with more than 2500 links also needs ``--grow``.
 
     >>> series = telvo.run_series([g0, g1, g2])  # doctest: +SKIP
     >>> series.delta, [len(c) for c in series]  # doctest: +SKIP
     """
     threshold_text = _threshold_text(threshold)
     caps = _caps(max_degree, max_nodes)
+    grow = _grow_value(grow)
     snapshots = list(snapshots)
     if len(snapshots) < 2:
         raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
@@ -292,12 +328,13 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
                 sources.append(f"input_{k}.txt")
             label_of = labels.label_map()
             nodes = graphs.nodes
-        work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
+        prep_out, _ = work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
         count = len(snapshots) - 1
         given = f"{len(snapshots)} snapshots"
         if labels is None:
             given = f"{_files_title(sources)} ({given})"
-        _telvo_and_back(work, count, threshold_text)
+        _telvo_and_back(work, count, threshold_text,
+                        _choose_grow(work, grow, prep_out, "the series"))
         series = _collect(work, count, threshold_text, label_of, nodes, given)
     emit_notes(work.notes, 2)
     return series
@@ -305,7 +342,7 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None):
 
 def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.7, by="time",
                base_until=None, until=None, remove_isolated=False, time_column=None,
-               max_degree=None, max_nodes=None):
+               max_degree=None, max_nodes=None, grow=None):
     """telvo over a stream of timestamped contacts ``(u, v, t)``, cut by telvo-prep into a
     base graph and ``snapshots`` windows.
 
@@ -317,11 +354,13 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
     ``remove_isolated`` a node left without edges is removed. ``until`` leaves out later
     contacts. ``timed_edges`` may also be the path of a contact file (``time_column`` names
     its time field). Returns a :class:`Series` of ``snapshots + 1`` covers; ``series.table``
-    gives each window's end (``until``) and changes.
+    gives each window's end (``until``) and changes. ``max_degree``, ``max_nodes`` and
+    ``grow`` are as for :func:`run_series`.
 
     >>> s = telvo.run_stream([(1, 2, 0.0), (2, 3, 1.5), ...], snapshots=4, ttl=10)  # doctest: +SKIP
     """
     threshold_text = _threshold_text(threshold)
+    grow = _grow_value(grow)
     count_text = _count_text(snapshots, "snapshots")
     options = ["--snapshots", count_text]
     if base_until is not None:
@@ -354,10 +393,11 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
             work.describe("contacts.txt", "the contacts", "contact {}")
             source = "contacts.txt"
             label_of = labels.label_map()
-        work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
+        prep_out, _ = work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
         count = int(count_text)
         given += f" in {count + 1} snapshots"
-        _telvo_and_back(work, count, threshold_text)
+        _telvo_and_back(work, count, threshold_text,
+                        _choose_grow(work, grow, prep_out, "the series"))
         series = _collect(work, count, threshold_text, label_of, None, given)
     emit_notes(work.notes, 2)
     return series

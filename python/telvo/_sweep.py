@@ -3,7 +3,7 @@
 import numbers
 
 from . import _files
-from ._api import PREFIX, Work, _caps, _source, _threshold_text
+from ._api import PREFIX, Work, _caps, _choose_grow, _source, _threshold_text
 from ._inputs import Graphs, is_path
 from ._tools import emit_notes
 
@@ -64,7 +64,9 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
     ``singletons`` is :func:`telvo.score`'s. Returns a :class:`Sweep`.
 
     The measures are those of ``telvo-eval sweep`` (docs/eval.md gives the formulas); the
-    node set of the scores is the graph's nodes with a link plus the truth's members.
+    node set of the scores is the graph's nodes with a link plus the truth's members. A graph
+    beyond telvo's default capacities is swept with ``telvo --grow``, which a TelvoWarning
+    says, as :func:`telvo.run` does.
 
     >>> result = telvo.sweep(nx.karate_club_graph(), [0.3, 0.5, 0.7])  # doctest: +SKIP
     >>> result.favoured["modularity"], [row["communities"] for row in result]  # doctest: +SKIP
@@ -89,9 +91,12 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
             work.write("input.txt", graphs.edge_text(0))
             work.describe("input.txt", "the graph")
             source = "input.txt"
-        work.tool("telvo-prep", ["static", source, PREFIX, *caps],
-                  graphs.labels if graphs is not None else None)
+        prep_out, _ = work.tool("telvo-prep", ["static", source, PREFIX, *caps],
+                                graphs.labels if graphs is not None else None)
         args = ["sweep", f"{PREFIX}_0.txt"] + ([listed] if listed is not None else [])
+        # telvo-eval would choose --grow too, but its note would name telvo's ids.
+        if _choose_grow(work, None, prep_out, "the graph"):
+            args.append("--grow")
         if truth is not None:
             ids = f"{PREFIX}.ids"
             if truth_lines is None:

@@ -10,6 +10,7 @@ import sys
 import threading
 import time
 import unittest
+import warnings
 from pathlib import Path
 from unittest import mock
 
@@ -17,8 +18,6 @@ import support
 import telvo
 from telvo import _api, _tools
 
-STAR_MESSAGE = ("node {} has 2501 neighbours in {}, more than telvo's 2500; max_degree=2500 "
-                "drops the excess links of the heaviest nodes")
 CONTACTS = [(1, 2, 0), (2, 3, 5)]
 
 
@@ -33,24 +32,6 @@ class ToolFailures(support.ScratchCase):
         self.assertEqual(error.nodes, nodes or {})
         self.assertNoLeftovers()
         return error
-
-    def test_input_beyond_telvo_s_limits(self):
-        star = [(0, leaf) for leaf in range(1, 2502)]
-        error = self.assertFails(lambda: telvo.run(star), "telvo-prep", 1,
-                                 STAR_MESSAGE.format(0, "the graph"))
-        self.assertEqual(error.tool_message,
-                         "telvo-prep: node 0 has 2501 neighbours in input.txt, more than telvo's "
-                         "2500; --max-degree 2500 drops the excess links of the heaviest nodes")
-        # Words are numbered for telvo-prep; the message names the label behind the number.
-        error = self.assertFails(
-            lambda: telvo.run_series([[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]),
-            "telvo-prep", 1, STAR_MESSAGE.format("'hub'", "snapshot 1"), {"1": "hub"})
-        self.assertTrue(error.tool_message.startswith("telvo-prep: node 1 has 2501 neighbours in "
-                                                      "input_1.txt"), error.tool_message)
-        matching = [(2 * i, 2 * i + 1) for i in range(31867)]
-        self.assertFails(lambda: telvo.run(matching), "telvo-prep", 1,
-                         "63734 nodes in the graph, more than telvo's 63732 node ids; "
-                         "max_nodes=63732 keeps the 63732 nodes with the most links")
 
     @support.needs("telvo-eval")
     def test_each_refusal_names_the_argument_given_not_the_tool_s_option(self):
@@ -136,7 +117,7 @@ class ToolFailures(support.ScratchCase):
         for name, text in before.items():
             self.write(name, text)
         with self.assertRaises(telvo.TelvoError):
-            telvo.run(self.dir / "star.txt")
+            telvo.run(self.dir / "star.txt", grow=False)  # beyond telvo's default capacities
         with self.assertRaises(telvo.TelvoError):
             telvo.run([(1, 2)], threshold=100)
         after = {p.name: p.read_text() for p in self.dir.iterdir() if p.is_file()}
@@ -253,6 +234,83 @@ signal.signal(signal.SIGHUP, signal.SIG_DFL)
 import telvo
 telvo.run([("a", "b"), ("b", "c"), ("c", "a")])
 """
+
+
+GROWN = "{} is beyond telvo's default capacities, so telvo runs with --grow: "
+HUB = ("node {0} has 2501 neighbours in {1}, more than telvo's 2500 (max_degree=2500 drops the "
+       "excess links of the heaviest nodes)")
+HUB_ARRIVES = ("node {0} arrives with 2501 links in {1}, one change group of more than telvo's "
+               "2500 records (max_degree=2500 keeps it within them)")
+
+
+@support.needs("telvo", "telvo-prep")
+class BeyondTheDefaultCapacities(support.ScratchCase):
+    """telvo-prep writes such input whole, and the package runs telvo --grow on it (grow=None)
+    or as grow says."""
+
+    def run_watched(self, call):
+        """call's result, the TelvoWarnings it gave and the arguments telvo was given."""
+        with warnings.catch_warnings(record=True) as caught, \
+                mock.patch.object(_api, "run_tool", wraps=_tools.run_tool) as tool:
+            warnings.simplefilter("always")
+            result = call()
+        notes = [str(w.message) for w in caught if issubclass(w.category, telvo.TelvoWarning)]
+        telvo_args = [c.args[1] for c in tool.call_args_list if c.args[0] == "telvo"]
+        self.assertEqual(len(telvo_args), 1)
+        self.assertNoLeftovers()
+        return result, notes, telvo_args[0]
+
+    def test_a_graph_beyond_them_runs_with_grow_and_says_so(self):
+        # A hub of 2501 leaves, two of them linked: the one triangle is the one community.
+        star = [(0, leaf) for leaf in range(1, 2502)] + [(1, 2)]
+        cover, notes, args = self.run_watched(lambda: telvo.run(star))
+        self.assertEqual(notes, [GROWN.format("the graph") + HUB.format(0, "the graph")])
+        self.assertEqual(args[0], "--grow")
+        self.assertEqual(len(cover.nodes), 2502)
+        self.assertEqual(sorted(sorted(c) for c in cover), [[0, 1, 2]])
+        # Forced off, telvo refuses it; capped, it is within the capacities.
+        with self.assertRaises(telvo.TelvoError) as raised:
+            telvo.run(star, grow=False)
+        self.assertEqual((raised.exception.tool, raised.exception.status, str(raised.exception)),
+                         ("telvo", 1, "Error: degree[a] > DEFAULT_DEG in initAdjList()"))
+        self.assertNoLeftovers()
+        cover, notes, args = self.run_watched(lambda: telvo.run(star, max_degree=2500))
+        self.assertEqual((notes, args[0]), ([], "graph_0.txt"))
+        self.assertEqual(len(cover.nodes), 2502)
+
+    def test_more_nodes_than_the_default_ids(self):
+        matching = [(2 * i, 2 * i + 1) for i in range(31867)]
+        cover, notes, args = self.run_watched(lambda: telvo.run(matching))
+        self.assertEqual(args[0], "--grow")
+        self.assertEqual(notes[0], GROWN.format("the graph") +
+                         "63734 nodes in the graph, more than telvo's 63732 node ids "
+                         "(max_nodes=63732 keeps the 63732 nodes with the most links)")
+        self.assertEqual(len(cover.nodes), 63734)
+
+    def test_a_series_names_the_snapshot_and_the_label(self):
+        snapshots = [[("x", "y")], [("hub", f"l{i}") for i in range(2501)]]
+        series, notes, args = self.run_watched(lambda: telvo.run_series(snapshots))
+        self.assertEqual(args[0], "--grow")
+        self.assertEqual(notes[0], GROWN.format("the series") + HUB.format("'hub'", "snapshot 1")
+                         + "; " + HUB_ARRIVES.format("'hub'", "snapshot 1"))
+        self.assertEqual(len(series), 2)
+
+    def test_grow_forces_it_either_way(self):
+        triangle = [(1, 2), (2, 3), (1, 3)]
+        plain, notes, args = self.run_watched(lambda: telvo.run(triangle))
+        self.assertEqual((notes, args[0]), ([], "graph_0.txt"))
+        grown, notes, args = self.run_watched(lambda: telvo.run(triangle, grow=True))
+        self.assertEqual((notes, args[0]), ([], "--grow"))
+        self.assertEqual(list(grown), list(plain))
+        _, notes, args = self.run_watched(
+            lambda: telvo.run_stream(CONTACTS, snapshots=1, grow=True))
+        self.assertEqual(args[0], "--grow")
+        for call in (telvo.run, telvo.run_series, telvo.run_stream):
+            with self.subTest(call.__name__), self.assertRaisesRegex(
+                    TypeError, "grow must be None, True or False, not str"):
+                call([(1, 2)], grow="yes", **({"snapshots": 1} if call is telvo.run_stream
+                                              else {}))
+        self.assertNoLeftovers()
 
 
 def alive(pid):

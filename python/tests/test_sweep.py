@@ -3,6 +3,7 @@ memory and in files."""
 
 import itertools
 import unittest
+import warnings
 
 import support
 import telvo
@@ -63,6 +64,20 @@ class Sweeps(support.ScratchCase):
         self.assertEqual([row["threshold"] for row in result],
                          [round(0.1 * k, 1) for k in range(1, 16)])
         self.assertEqual([row["communities"] for row in result], [1] * 5 + [2] * 10)
+
+    def test_a_graph_beyond_the_default_capacities_is_swept_with_grow(self):
+        # A hub of 2501 leaves, two of them linked: one warning, in the caller's labels.
+        star = [("hub", f"l{i}") for i in range(2501)] + [("l0", "l1")]
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            result = telvo.sweep(star, [0.7])
+        self.assertEqual([str(w.message) for w in caught],
+                         ["the graph is beyond telvo's default capacities, so telvo runs with "
+                          "--grow: node 'hub' has 2501 neighbours in the graph, more than "
+                          "telvo's 2500 (max_degree=2500 drops the excess links of the heaviest "
+                          "nodes)"])
+        self.assertEqual((result[0]["communities"], result[0]["size_max"]), (1, 3))
+        self.assertNoLeftovers()
 
     def test_refusals(self):
         with self.assertRaises(TypeError):

@@ -57,6 +57,10 @@ half their nodes.
                   and further columns such as weights left out), or every word of a list of
                   labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --grow          run telvo --grow; without it the sweep takes --grow when the base is
+                  beyond telvo's default capacities (node ids above 63732, a node of more
+                  than 2500 links, an edge whose ends share more than 998 neighbours), and
+                  says so in a note
 )";
 
 const char* const SERIES_HELP =
@@ -70,6 +74,10 @@ link, replayed from the run's base and change files, plus every member of either
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels, and
                   telvo's ids (members and node set) are compared as the labels they stand for
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --grow          run telvo --grow; without it the sweep takes --grow when the base is
+                  beyond telvo's default capacities (node ids above 63732, a node of more
+                  than 2500 links, an edge whose ends share more than 998 neighbours), and
+                  says so in a note
 )";
 
 const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [options]
@@ -108,7 +116,7 @@ least X (default 0.3) in members; each event matches at most once.
 )";
 
 const char* const SWEEP_HELP =
-    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE] [--singletons]]
+    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE] [--singletons]] [--grow]
 
 Runs telvo's static stage on the base file BASE (or BASE_0.txt) at each threshold and prints
 a tab-separated table, one line per threshold: the non-empty communities, coverage (the share
@@ -125,6 +133,10 @@ folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
                   reads); the node set is the base file's nodes with a link plus its members
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --grow          run telvo --grow; without it the sweep takes --grow when the base is
+                  beyond telvo's default capacities (node ids above 63732, a node of more
+                  than 2500 links, an edge whose ends share more than 998 neighbours), and
+                  says so in a note
 )";
 
 struct Usage {
@@ -275,7 +287,7 @@ int track(Arguments& a) {
 }
 
 int sweep(Arguments& a) {
-    a.parse({"--truth", "--ids"}, {"--singletons"});
+    a.parse({"--truth", "--ids"}, {"--singletons", "--grow"});
     if (a.positional.size() != 1 && a.positional.size() != 2) {
         throw Usage{"expected BASE and optionally THRESHOLDS, got " +
                         std::to_string(a.positional.size()) + " arguments",
@@ -289,6 +301,7 @@ int sweep(Arguments& a) {
     options.truthPath = a.value("--truth");
     options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
+    options.grow = a.has("--grow");
     for (const char* name : {"--truth", "--ids"}) {
         if (a.has(name) && a.value(name).empty()) {
             throw Usage{std::string("option ") + name + " needs a value", SWEEP_HELP};

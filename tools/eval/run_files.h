@@ -59,6 +59,8 @@ public:
     }
     // Present nodes, ascending.
     std::vector<std::uint32_t> presentNodes() const;
+    // The lists of neighbours by node id, up to the largest linked.
+    const std::vector<std::vector<std::uint32_t>>& adjacency() const { return adj_; }
 
 private:
     void link(std::uint32_t u, std::uint32_t v);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 
+#include "common/capacities.h"
 #include "common/cover.h"
 #include "common/ids_map.h"
 #include "quality.h"
@@ -169,8 +170,8 @@ std::string failureOf(const Finished& f) {
 
 class TelvoRunner {
 public:
-    TelvoRunner(const std::string& base, std::ostream& notes)
-        : base_(base), telvo_(findTelvo()), folder_("sweep"), notes_(notes) {
+    TelvoRunner(const std::string& base, bool grow, std::ostream& notes)
+        : base_(base), grow_(grow), telvo_(findTelvo()), folder_("sweep"), notes_(notes) {
         const fs::path dir = folder_.path();
         std::error_code ec;
         fs::create_symlink(fs::absolute(base), dir / BASE_NAME, ec);
@@ -183,7 +184,9 @@ public:
 
     // The static stage's communities at this threshold.
     SnapshotCover communities(const Threshold& t) {
-        const Finished f = runIn(folder_.path(), telvo_, {BASE_NAME, "1", t.text});
+        std::vector<std::string> args = {BASE_NAME, "1", t.text};
+        if (grow_) args.insert(args.begin(), "--grow");
+        const Finished f = runIn(folder_.path(), telvo_, args);
         if (f.status != 0) {
             throw tools::InputError("telvo failed at threshold " + t.text + ": " +
                                     replaceAll(failureOf(f), BASE_NAME, base_));
@@ -210,6 +213,7 @@ private:
     }
 
     std::string base_;
+    bool grow_;
     std::string telvo_;
     TemporaryFolder folder_;
     std::ostream& notes_;
@@ -229,6 +233,41 @@ tools::Cover asCover(const SnapshotCover& found) {
 }
 
 }  // namespace
+
+std::vector<std::string> beyondDefaultCapacities(const GraphReplay& graph) {
+    using common::DEFAULT_MAX_COMMON;
+    using common::DEFAULT_MAX_DEGREE;
+    using common::DEFAULT_MAX_ID;
+    const std::vector<std::vector<std::uint32_t>>& adj = graph.adjacency();
+    std::vector<std::string> clauses;
+    if (adj.size() > std::size_t{DEFAULT_MAX_ID} + 1) {
+        clauses.push_back("node id " + std::to_string(adj.size() - 1) + ", above telvo's " +
+                          std::to_string(DEFAULT_MAX_ID));
+    }
+    std::uint32_t heaviest = 0;
+    std::size_t links = 0;
+    for (std::uint32_t v = 1; v < adj.size(); ++v) {
+        if (adj[v].size() > links) {
+            heaviest = v;
+            links = adj[v].size();
+        }
+    }
+    if (links > DEFAULT_MAX_DEGREE) {
+        clauses.push_back("node " + std::to_string(heaviest) + " has " + std::to_string(links) +
+                          " links, more than telvo's " + std::to_string(DEFAULT_MAX_DEGREE) +
+                          " neighbour entries");
+        return clauses;  // the common neighbours need looking at only within the degrees
+    }
+    std::vector<std::uint32_t> all(adj.size());
+    for (std::uint32_t v = 0; v < adj.size(); ++v) all[v] = v;
+    if (const auto crowded = common::crowdedEdge(adj, all)) {
+        clauses.push_back("node " + std::to_string(crowded->a) + " and node " +
+                          std::to_string(crowded->b) + " share " + std::to_string(crowded->common) +
+                          " neighbours, more than the " + std::to_string(DEFAULT_MAX_COMMON) +
+                          " telvo collects for an edge");
+    }
+    return clauses;
+}
 
 bool parseThresholds(const std::string& text, std::vector<Threshold>& out, std::string& why) {
     out.clear();
@@ -261,7 +300,20 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
         nodes.push_back(label == nullptr ? std::to_string(v) : *label);
     }
 
-    TelvoRunner telvo(base, err);
+    bool grow = options.grow;
+    if (!grow) {
+        const std::vector<std::string> beyond = beyondDefaultCapacities(graph);
+        grow = !beyond.empty();
+        for (std::size_t i = 0; i < beyond.size(); ++i) {
+            err << (i ? "; "
+                      : "telvo-eval: note: " + base +
+                            " is beyond telvo's default capacities, so the sweep runs "
+                            "telvo --grow: ")
+                << beyond[i];
+        }
+        if (grow) err << '\n';
+    }
+    TelvoRunner telvo(base, grow, err);
     std::vector<Row> rows;
     bool warned = false;
     for (const Threshold& t : options.thresholds) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "run_files.h"
+
 namespace telvo::eval {
 
 struct Threshold {
@@ -36,10 +38,17 @@ struct SweepOptions {
     std::string truthPath;  // a cover to score against, or empty
     std::string idsPath;    // telvo-prep's map: the truth is in labels; or empty
     bool singletons = false;
+    bool grow = false;  // telvo --grow whatever the base; without, chosen by the base
 };
 
+// What of the base graph is beyond telvo's default capacities (node ids above 63732, more
+// than 2500 neighbour entries, an edge whose ends share more than 998 neighbours), one clause
+// each; none when telvo's default mode takes it.
+std::vector<std::string> beyondDefaultCapacities(const GraphReplay& graph);
+
 // Prints the table to out; telvo's warnings about the base file and the notes of the sweep
-// go to err, each once.
+// go to err, each once. A base beyond the default capacities is swept with telvo --grow,
+// which a note says.
 void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace telvo::eval

@@ -122,15 +122,17 @@ ChangeCounts ChangeWriter::write(const WindowDiff& diff, std::vector<Record>& ou
     NodeIndex lastFirst = NO_NODE;  // first id of the last positive record written
     std::vector<std::uint32_t> links;
     auto emitGroup = [&](NodeIndex u) {
-        const std::size_t n = std::min<std::size_t>(links.size(), DEFAULT_DEG);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t i = links[k];
+        for (const std::uint32_t i : links) {
             out.push_back({Record::Link, u, otherEnd(i, u)});
             link(u, otherEnd(i, u));
             emitted[i] = 1;
         }
         lastFirst = u;
-        ++(n >= 2 ? counts.nodeArrivals : counts.edgeArrivals);
+        ++(links.size() >= 2 ? counts.nodeArrivals : counts.edgeArrivals);
+        if (links.size() > counts.largestGroup) {
+            counts.largestGroup = links.size();
+            counts.largestGroupNode = u;
+        }
     };
     // The new edges of u not yet written whose other end is present.
     auto presentLinks = [&](NodeIndex u) {

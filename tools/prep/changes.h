@@ -8,9 +8,9 @@
 //   2. node arrivals: every node without edges at this point that has edges in the new
 //      snapshot arrives as one group with its links to the nodes present, in the order of
 //      their first new edge (ascending with ascendingArrivals); its links in the order of the
-//      new edges; a node none of whose links reaches a present node waits until one of
-//      its neighbours is there, and a component made only of new nodes is brought in by its
-//      first node's group;
+//      new edges, all of them in one group, however many; a node none of whose links reaches
+//      a present node waits until one of its neighbours is there, and a component made only
+//      of new nodes is brought in by its first node's group;
 //   3. the remaining edges one record each, oriented so that no record shares its first id
 //      with the record before it.
 //
@@ -46,6 +46,8 @@ struct ChangeCounts {
     std::uint64_t edgeRemovals = 0;
     std::uint64_t nodeRemovals = 0;
     std::uint64_t records = 0;
+    std::uint64_t largestGroup = 0;  // records of the largest node arrival
+    NodeIndex largestGroupNode = NO_NODE;
     std::uint64_t nodes = 0;  // after the file
     std::uint64_t edges = 0;
 };
@@ -59,6 +61,7 @@ public:
     ChangeCounts write(const WindowDiff& diff, std::vector<Record>& out);
 
     std::uint32_t degree(NodeIndex u) const { return static_cast<std::uint32_t>(adj_[u].size()); }
+    const std::vector<std::vector<NodeIndex>>& adjacency() const { return adj_; }
     std::uint64_t nodes() const { return nodes_; }
     std::uint64_t edges() const { return edges_; }
 

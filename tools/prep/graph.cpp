@@ -76,7 +76,6 @@ IdMap assignIds(const LabelTable& labels, const std::vector<char>& used) {
         order.push_back(i);
         integers = integers && common::isIntegerLabel(labels.label(i));
     }
-    if (order.size() > MAX_N) throw Failure(tooManyNodes(order.size(), "in the files to write"));
     if (integers) {
         std::sort(order.begin(), order.end(), [&](NodeIndex x, NodeIndex y) {
             return common::integerLabelLess(labels.label(x), labels.label(y));
@@ -111,19 +110,6 @@ std::vector<std::uint32_t> degreesOf(const std::vector<Edge>& edges, std::size_t
         ++degree[e.b];
     }
     return degree;
-}
-
-std::string tooManyNodes(std::uint64_t nodes, const std::string& where) {
-    return std::to_string(nodes) + " nodes " + where + ", more than telvo's " +
-           std::to_string(MAX_N) + " node ids; --max-nodes " + std::to_string(MAX_N) +
-           " keeps the " + std::to_string(MAX_N) + " nodes with the most links";
-}
-
-std::string tooManyNeighbours(std::string_view label, std::uint64_t degree,
-                              const std::string& where) {
-    return "node " + std::string(label) + " has " + std::to_string(degree) + " neighbours" + where +
-           ", more than telvo's " + std::to_string(DEFAULT_DEG) + "; --max-degree " +
-           std::to_string(DEFAULT_DEG) + " drops the excess links of the heaviest nodes";
 }
 
 }  // namespace telvo::prep

@@ -11,14 +11,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/capacities.h"
 #include "common/edge_list.h"
 
 namespace telvo::prep {
 
-// telvo's limits, restated: node ids 1..MAX_N, at most DEFAULT_DEG neighbours per node (and
-// so per change group), change files numbered up to MAX_SNAPSHOTS.
-constexpr std::uint32_t MAX_N = 63732;
-constexpr std::uint32_t DEFAULT_DEG = 2500;
+// telvo's default capacities, which --max-nodes and --max-degree keep a series within: node
+// ids 1..MAX_N, at most DEFAULT_DEG neighbours per node (and so records per change group);
+// and the change files it numbers, up to MAX_SNAPSHOTS in either mode.
+constexpr std::uint32_t MAX_N = common::DEFAULT_MAX_ID;
+constexpr std::uint32_t DEFAULT_DEG = common::DEFAULT_MAX_DEGREE;
 constexpr std::uint32_t MAX_SNAPSHOTS = 9999;
 
 // A run that cannot go on; what() is the one line to show after "telvo-prep: ".
@@ -87,10 +89,5 @@ std::vector<char> topNodes(const std::vector<std::uint32_t>& degree, std::uint32
 
 // Distinct-neighbour degrees of a set of distinct edges over size nodes.
 std::vector<std::uint32_t> degreesOf(const std::vector<Edge>& edges, std::size_t size);
-
-// The one-line messages for telvo's limits; where says what the count is of.
-std::string tooManyNodes(std::uint64_t nodes, const std::string& where);
-std::string tooManyNeighbours(std::string_view label, std::uint64_t degree,
-                              const std::string& where);
 
 }  // namespace telvo::prep

@@ -46,6 +46,8 @@ const char* const READ_HELP =
 const char* const CAPS_HELP =
     "  --max-degree D   drop the links that would take a node above D neighbours (1..2500)\n"
     "  --max-nodes N    keep only the N nodes with the most links (1..63732)\n"
+    "                   without them the whole graph is written; one beyond telvo's default\n"
+    "                   capacities is for telvo --grow, which a note and the next: line say\n"
     "  --keep-order     number the labels in order of first appearance (integers by value)\n"
     "                   and write the edges in the input's order; by default labels are\n"
     "                   numbered in sorted order and edges and changes written sorted, so\n"

@@ -11,15 +11,17 @@ namespace telvo::prep {
 void addSnapshot(Series& series, std::uint32_t k, const WindowDiff& diff) {
     if (k > 0) {
         series.counts[k] = series.writer.write(diff, series.files[k]);
+        series.capacities.change(series.writer, diff.added, series.counts[k], k);
         return;
     }
     series.base = diff.added;
     for (const Edge& e : series.base) series.writer.addBaseEdge(e);
+    series.capacities.base(series.base, series.writer.adjacency().size());
     series.counts[0].nodes = series.writer.nodes();
     series.counts[0].edges = series.writer.edges();
 }
 
-IdMap seriesIds(const Series& series, const LabelTable& labels, const std::string& over) {
+IdMap seriesIds(const Series& series, const LabelTable& labels) {
     std::vector<char> used(labels.size(), 0);
     for (const Edge& e : series.base) used[e.a] = used[e.b] = 1;
     for (const auto& records : series.files) {
@@ -28,8 +30,6 @@ IdMap seriesIds(const Series& series, const LabelTable& labels, const std::strin
             if (r.kind != Record::NodeRemoval) used[r.b] = 1;
         }
     }
-    const auto nodes = static_cast<std::uint64_t>(std::count(used.begin(), used.end(), 1));
-    if (nodes > MAX_N) throw Failure(tooManyNodes(nodes, over));
     return assignIds(labels, used);
 }
 
@@ -92,12 +92,18 @@ void printRemoved(const std::vector<std::string>& removed, std::ostream& out) {
     out << "\n";
 }
 
-void printSeriesWritten(const std::string& prefix, std::uint32_t last, std::ostream& out) {
+void printSeriesWritten(const std::string& prefix, std::uint32_t last, bool grow,
+                        std::ostream& out) {
     out << "wrote " << snapshotFile(prefix, 0) << " .. " << snapshotFile(prefix, last) << ", "
         << idsFile(prefix) << ", " << tableFile(prefix) << ", " << common::manifestPath(prefix)
         << "\n";
-    out << "next: telvo " << snapshotFile(prefix, 0) << " " << last << " 0.7, then telvo-prep back "
-        << prefix << " " << last << " 0.7\n";
+    out << nextCommands(prefix, last, grow);
+}
+
+std::string nextCommands(const std::string& prefix, std::uint32_t last, bool grow) {
+    const std::string count = std::to_string(last);
+    return "next: telvo " + std::string(grow ? "--grow " : "") + snapshotFile(prefix, 0) + " " +
+           count + " 0.7, then telvo-prep back " + prefix + " " + count + " 0.7\n";
 }
 
 }  // namespace telvo::prep

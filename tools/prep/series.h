@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prep/capacities.h"
 #include "prep/changes.h"
 #include "prep/graph.h"
 #include "prep/output.h"
@@ -25,14 +26,14 @@ struct Series {
     std::vector<Edge> base;
     std::vector<std::vector<Record>> files;  // files[k]: change file k; files[0] stays empty
     std::vector<ChangeCounts> counts;        // counts[k]: snapshot k's graph and changes
+    CapacityWatch capacities;                // what is beyond telvo's default capacities
 };
 
 // Snapshot k, given as its difference from snapshot k - 1 (from nothing for k = 0).
 void addSnapshot(Series& series, std::uint32_t k, const WindowDiff& diff);
 
-// telvo ids for the nodes that stand in some file of the series. More nodes than telvo takes
-// is a Failure; over says what they were counted over.
-IdMap seriesIds(const Series& series, const LabelTable& labels, const std::string& over);
+// telvo ids for the nodes that stand in some file of the series.
+IdMap seriesIds(const Series& series, const LabelTable& labels);
 
 // PREFIX.snapshots.tsv: per snapshot its number, its file, the verb's own columns and then
 // the counts of the graph and the changes.
@@ -52,7 +53,12 @@ std::vector<std::string> writeSeries(const Series& series, const SeriesTarget& t
 // The line that names the files of an earlier series a run removed, when there were any.
 void printRemoved(const std::vector<std::string>& removed, std::ostream& out);
 
-// The closing lines of a verb that wrote snapshots 0..last: what it wrote, what to run next.
-void printSeriesWritten(const std::string& prefix, std::uint32_t last, std::ostream& out);
+// The closing lines of a verb that wrote snapshots 0..last: what it wrote, what to run next
+// (with --grow for a series beyond telvo's default capacities).
+void printSeriesWritten(const std::string& prefix, std::uint32_t last, bool grow,
+                        std::ostream& out);
+
+// "next: telvo [--grow ]PREFIX_0.txt LAST 0.7, then telvo-prep back PREFIX LAST 0.7"
+std::string nextCommands(const std::string& prefix, std::uint32_t last, bool grow);
 
 }  // namespace telvo::prep

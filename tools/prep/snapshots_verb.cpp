@@ -97,11 +97,6 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
         for (const Edge& e : keptOrder) {
             if (next.find(edgeKey(e.a, e.b)) == next.end()) diff.removed.push_back(e);
         }
-        for (NodeIndex v = 0; v < size; ++v) {
-            if (degree[v] > DEFAULT_DEG) {
-                throw Failure(tooManyNeighbours(labels.label(v), degree[v], " in " + o.inputs[k]));
-            }
-        }
         // Nodes that leave, in the order they first stand in the snapshot before.
         for (const Edge& e : keptOrder) {
             for (const NodeIndex v : {e.a, e.b}) {
@@ -118,9 +113,11 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
         keptOrder = std::move(nextOrder);
     }
 
-    const IdMap ids =
-        seriesIds(series, labels, "over all snapshots (a node keeps its id in every one)");
+    const IdMap ids = seriesIds(series, labels);
     const std::uint64_t nodes = ids.labelOf.size();
+    const std::vector<std::string> beyond = series.capacities.beyond(
+        labels, nodes, "over all snapshots (a node keeps its id in every one)",
+        [&](std::uint32_t k) { return " in " + o.inputs[k]; });
 
     Table table = snapshotTable({"input"});
     for (std::uint32_t k = 0; k <= last; ++k) {
@@ -134,6 +131,9 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
         repeated += d.repeated;
         selfLoops += d.selfLoops;
     }
+    // Before the summary: standard error is tied to standard output, so a note written after
+    // it would flush it there, and a failed flush would lose its reason.
+    err << growNote(beyond);
     out << o.inputs.size() << " snapshots, " << nodes << " nodes in all\n";
     out << "reversed pairs dropped = " << reversed
         << " (the other orientation of an edge read before)\n";
@@ -142,7 +142,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     printCaps(o.caps, caps, out);
     out << table.aligned();
     printRemoved(removed, out);
-    printSeriesWritten(o.prefix, last, out);
+    printSeriesWritten(o.prefix, last, !beyond.empty(), out);
 }
 
 }  // namespace telvo::prep

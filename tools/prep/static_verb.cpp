@@ -5,6 +5,7 @@
 
 #include "common/ids_map.h"
 #include "common/series_manifest.h"
+#include "prep/capacities.h"
 #include "prep/changes.h"
 #include "prep/input.h"
 #include "prep/output.h"
@@ -41,18 +42,16 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
             if (!keep.empty() && (!keep[e.a] || !keep[e.b])) continue;
             if (cap.admit(degree, e, caps)) edges.push_back(e);
         }
-        const auto heaviest = std::max_element(degree.begin(), degree.end());
-        if (heaviest != degree.end() && *heaviest > DEFAULT_DEG) {
-            throw Failure(
-                tooManyNeighbours(labels.label(static_cast<NodeIndex>(heaviest - degree.begin())),
-                                  *heaviest, " in " + options.input));
-        }
     }
     std::vector<char> used(labels.size(), 0);
     for (const Edge& e : edges) used[e.a] = used[e.b] = 1;
     const auto nodes = static_cast<std::uint64_t>(std::count(used.begin(), used.end(), 1));
-    if (nodes > MAX_N) throw Failure(tooManyNodes(nodes, "in " + options.input));
     const IdMap ids = assignIds(labels, used);
+    CapacityWatch capacities;
+    capacities.base(edges, labels.size());
+    const std::vector<std::string> beyond =
+        capacities.beyond(labels, nodes, "in " + options.input,
+                          [&](std::uint32_t) { return " in " + options.input; });
 
     OutputSet files;
     const std::string base = snapshotFile(options.prefix, 0);
@@ -61,6 +60,9 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     files.add(idsFile(options.prefix), tools::formatIdsMap(ids.labelOf));
     const std::vector<std::string> removed = files.commitSeries(target);
 
+    // Before the summary: standard error is tied to standard output, so a note written after
+    // it would flush it there, and a failed flush would lose its reason.
+    err << growNote(beyond);
     out << options.input << ": " << list.edges.size() << " edge lines, " << list.commentLines
         << " comment lines\n";
     out << "nodes = " << nodes << "\n";
@@ -73,8 +75,7 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     printRemoved(removed, out);
     out << "wrote " << base << ", " << snapshotFile(options.prefix, 1) << " (empty), "
         << idsFile(options.prefix) << ", " << common::manifestPath(options.prefix) << "\n";
-    out << "next: telvo " << base << " 1 0.7, then telvo-prep back " << options.prefix
-        << " 1 0.7\n";
+    out << nextCommands(options.prefix, 1, !beyond.empty());
 }
 
 }  // namespace telvo::prep

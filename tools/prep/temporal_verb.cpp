@@ -332,11 +332,6 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         std::sort(ends2.begin(), ends2.end());
         ends2.erase(std::unique(ends2.begin(), ends2.end()), ends2.end());
         for (const NodeIndex v : ends2) {
-            if (degree[v] > DEFAULT_DEG) {
-                throw Failure(tooManyNeighbours(
-                    labels.label(v), degree[v],
-                    " at snapshot " + std::to_string(k) + " (" + formatTime(end, *kind) + ")"));
-            }
             if (o.removeIsolated && degreePrev[v] > 0 && degree[v] == 0) {
                 diff.removedNodes.push_back(v);
             }
@@ -349,17 +344,26 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         addSnapshot(series, k, diff);
     }
 
-    const IdMap ids = seriesIds(series, labels, "over the whole time span");
+    const IdMap ids = seriesIds(series, labels);
     const std::uint64_t nodes = ids.labelOf.size();
+    auto untilOf = [&](std::uint32_t k) {
+        return std::isinf(ends[k]) ? std::string("-") : formatTime(ends[k], *kind);
+    };
+    const std::vector<std::string> beyond =
+        series.capacities.beyond(labels, nodes, "over the whole time span", [&](std::uint32_t k) {
+            return " at snapshot " + std::to_string(k) + " (" + untilOf(k) + ")";
+        });
 
     Table table = snapshotTable({"until", "contacts"});
     for (std::uint32_t k = 0; k <= o.snapshots; ++k) {
-        const std::string until = std::isinf(ends[k]) ? "-" : formatTime(ends[k], *kind);
-        addSnapshotRow(table, series, o.prefix, k, {until, std::to_string(windowContacts[k])});
+        addSnapshotRow(table, series, o.prefix, k, {untilOf(k), std::to_string(windowContacts[k])});
     }
     const std::vector<std::string> removed = writeSeries(series, target, ids, table);
     warnDegenerateCuts(o, series, windowContacts, n, ends[0], *kind, err);
 
+    // Before the summary: standard error is tied to standard output, so a note written after
+    // it would flush it there, and a failed flush would lose its reason.
+    err << growNote(beyond);
     out << path << ": " << list.edges.size() << " contacts from "
         << formatTime(contacts.front().t, *kind) << " to " << formatTime(contacts.back().t, *kind)
         << "\n";
@@ -381,7 +385,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
     out << "nodes = " << nodes << "\n";
     out << table.aligned();
     printRemoved(removed, out);
-    printSeriesWritten(o.prefix, o.snapshots, out);
+    printSeriesWritten(o.prefix, o.snapshots, !beyond.empty(), out);
 }
 
 }  // namespace telvo::prep

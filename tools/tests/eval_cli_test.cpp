@@ -540,6 +540,52 @@ TEST_F(EvalRun, SweepPassesTelvosWarningsOnceNamingTheUsersFile) {
               "`telvo-prep static` renumbers 0-based ids)\n");
 }
 
+// A base beyond telvo's default capacities is swept with telvo --grow (without it telvo
+// would fail at every threshold), and a note says which capacity; --grow takes it whatever
+// the base, and gives the default mode's table on a base within them.
+TEST_F(EvalRun, SweepTakesGrowForABaseBeyondTheDefaultCapacities) {
+    std::string hub = "2 3\n";  // node 1 with 2501 links, one triangle 1-2-3 among them
+    for (int leaf = 2; leaf <= 2502; ++leaf) hub += "1 " + std::to_string(leaf) + "\n";
+    std::string crowded = "1 2\n";  // 1 and 2 share 999 neighbours
+    for (int v = 3; v <= 1001; ++v)
+        crowded += "1 " + std::to_string(v) + "\n2 " + std::to_string(v) + "\n";
+    write("hub_0.txt", hub);
+    write("ids_0.txt", "70000 70001\n70001 70002\n70000 70002\n");
+    write("crowded_0.txt", crowded);
+    auto noteOn = [&](const std::string& base, const std::string& clause) {
+        return "telvo-eval: note: " + base +
+               " is beyond telvo's default capacities, so the sweep runs telvo --grow: " + clause +
+               "\n";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"hub_0.txt", noteOn("hub_0.txt",
+                             "node 1 has 2501 links, more than telvo's 2500 "
+                             "neighbour entries")},
+        {"ids_0.txt", noteOn("ids_0.txt", "node id 70002, above telvo's 63732")},
+        {"crowded_0.txt", noteOn("crowded_0.txt",
+                                 "node 1 and node 2 share 999 neighbours, more than the 998 "
+                                 "telvo collects for an edge")},
+    };
+    for (const auto& [base, err] : cases) {
+        const Outcome chosen = run("sweep " + base + " 0.3,0.7");
+        ASSERT_EQ(chosen.status, 0) << base << chosen.err;
+        EXPECT_EQ(chosen.err, err);
+        const Outcome forced = run("sweep " + base + " 0.3,0.7 --grow");
+        ASSERT_EQ(forced.status, 0) << base << forced.err;
+        EXPECT_EQ(forced.err, "");
+        EXPECT_EQ(forced.out, chosen.out);
+    }
+    // One community at 0.7: the triangle 1-2-3 of the hub's, the three nodes above 63732.
+    EXPECT_NE(run("sweep hub_0.txt 0.7").out.find("\n0.7\t1\t"), std::string::npos);
+    EXPECT_NE(run("sweep ids_0.txt 0.7").out.find("\n0.7\t1\t1\t3\t"), std::string::npos);
+    write("g_0.txt", TWO_CLIQUES);
+    write("truth.cover", "1 2 3 4 5\n4 5 6 7 8\n");
+    const Outcome within = run("sweep g_0.txt 0.3,0.7:1.5:0.4 --truth truth.cover --grow");
+    ASSERT_EQ(within.status, 0) << within.err;
+    EXPECT_EQ(within.err, "");
+    EXPECT_EQ(within.out, TWO_CLIQUES_SWEEP);
+}
+
 TEST_F(EvalRun, SweepTakesTelvoFromTelvoBinDirAndReportsItsFailure) {
     write("g_0.txt", TWO_CLIQUES);
     fs::create_directories(dir / "bin");

@@ -461,8 +461,9 @@ TEST_F(PrepRun, TemporalGrowingByCount) {
     EXPECT_EQ(r.edgeArrivals, 1u);  // 6-5
 }
 
-// A hub arriving with exactly telvo's limit of links is one group of 2500 records; one link
-// more is refused with the number and the way out, and --max-degree keeps 2500.
+// A hub arriving with exactly telvo's limit of links is one group of 2500 records. With two
+// links more it is one group of 2502, a series for telvo --grow, which the note and the
+// command say; --max-degree keeps 2500 for the default mode.
 TEST_F(PrepRun, NodeArrivalAtTheDegreeLimit) {
     auto contacts = [](int leaves) {
         std::string text;
@@ -480,13 +481,31 @@ TEST_F(PrepRun, NodeArrivalAtTheDegreeLimit) {
     EXPECT_EQ(r.nodeArrivals, 1u);
     EXPECT_EQ(r.snapshots[1].size(), 1250u + 2500u);
 
+    EXPECT_EQ(got.err, "");
+    EXPECT_NE(got.out.find("\nnext: telvo t_0.txt 1 0.7, then"), std::string::npos) << got.out;
+
     write("c.txt", contacts(2502));
     got = prep("temporal c.txt t2 --snapshots 1 --base-until 5");
-    EXPECT_EQ(got.status, 1);
+    ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.err,
-              "telvo-prep: node hub has 2502 neighbours at snapshot 1 (10), more than telvo's "
-              "2500; --max-degree 2500 drops the excess links of the heaviest nodes\n");
-    EXPECT_FALSE(fs::exists(dir / "t2_0.txt"));
+              "telvo-prep: note: the series needs telvo --grow, beyond telvo's default "
+              "capacities: node hub has 2502 neighbours at snapshot 1 (10), more than telvo's "
+              "2500 (--max-degree 2500 drops the excess links of the heaviest nodes); node hub "
+              "arrives with 2502 links at snapshot 1 (10), one change group of more than telvo's "
+              "2500 records (--max-degree 2500 keeps it within them)\n");
+    EXPECT_NE(got.out.find("\nnext: telvo --grow t2_0.txt 1 0.7, then telvo-prep back t2 1 0.7\n"),
+              std::string::npos)
+        << got.out;
+    r = replaySeries(dir, "t2", 1, GROW_LIMITS);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.nodeArrivals, 1u);
+    EXPECT_EQ(r.snapshots[1].size(), 1251u + 2502u);
+    EXPECT_EQ(replaySeries(dir, "t2", 1).error,
+              "t2_1.txt: record 1: a group of more than 2500 records");
+    Outcome run = telvo("--grow t2_0.txt 1 0.7");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("rror"), std::string::npos) << run.out;
+
     got = prep("temporal c.txt t2 --snapshots 1 --base-until 5 --max-degree 2500");
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_NE(
@@ -496,6 +515,45 @@ TEST_F(PrepRun, NodeArrivalAtTheDegreeLimit) {
     r = replaySeries(dir, "t2", 1);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.snapshots[1].size(), 1251u + 2500u);
+}
+
+// telvo collects the common neighbours of an edge's ends in a list of 1000 entries, the two
+// ends among them: 998 fit, 999 end the default run, so a base with 999 is for --grow. In a
+// series the crowding may come with a change file; --max-degree 998 keeps every edge within.
+TEST_F(PrepRun, EdgesWhoseEndsShareTooManyNeighbours) {
+    auto crowded = [](int from, int to) {
+        std::string text;
+        for (int i = from; i <= to; ++i)
+            text += "a n" + std::to_string(i) + "\nb n" + std::to_string(i) + "\n";
+        return text;
+    };
+    write("fits.txt", "a b\n" + crowded(1, 998));
+    write("full.txt", "a b\n" + crowded(1, 999));
+    const std::string note =
+        "telvo-prep: note: the series needs telvo --grow, beyond telvo's default capacities: "
+        "node a and node b share 999 neighbours";
+    const std::string why =
+        ", more than the 998 telvo collects for an edge (--max-degree 998 keeps every edge "
+        "within it)\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"static fits.txt f", ""},
+        {"static full.txt g", note + " in full.txt" + why},
+        {"static full.txt h --max-degree 998", ""},
+        {"snapshots fits.txt full.txt s", note + " in full.txt" + why},
+    };
+    for (const auto& [args, err] : cases) {
+        const Outcome got = prep(args);
+        ASSERT_EQ(got.status, 0) << args << got.err;
+        EXPECT_EQ(got.err, err) << args;
+        EXPECT_EQ(got.out.find("\nnext: telvo --grow ") != std::string::npos, !err.empty())
+            << args << got.out;
+    }
+    EXPECT_NE(telvo("g_0.txt 1 0.7").out.find("Error: n_interG >= MAX_DATA_LIST-2"),
+              std::string::npos);
+    for (const char* run : {"f_0.txt 1 0.7", "h_0.txt 1 0.7", "--grow g_0.txt 1 0.7"}) {
+        EXPECT_EQ(telvo(run).out.find("Error"), std::string::npos) << run;
+    }
+    EXPECT_EQ(replaySeries(dir, "s", 1).error, "");
 }
 
 // ---- snapshots ---------------------------------------------------------------------------------
@@ -543,47 +601,84 @@ TEST_F(PrepRun, SnapshotsDiffedIntoChanges) {
 
 // ---- refusals ----------------------------------------------------------------------------------
 
-TEST_F(PrepRun, TooManyNodesNamesTheNumberAndTheWayOut) {
+// More nodes than the default mode's ids: the whole graph is written, ids above 63732, for
+// telvo --grow; --max-nodes keeps a series for the default mode, and a cap on the degree
+// alone leaves the note as it was.
+TEST_F(PrepRun, TooManyNodesWriteTheWholeGraphForGrow) {
     std::string text;
-    for (int i = 0; i < 63733; i += 2)
+    std::string base;
+    for (int i = 0; i < 63733; i += 2) {
         text += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+        base += std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    }
     write("big.txt", text);
-    Outcome got = prep("static big.txt b");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err,
-              "telvo-prep: 63734 nodes in big.txt, more than telvo's 63732 node ids; "
-              "--max-nodes 63732 keeps the 63732 nodes with the most links\n");
-    got = prep("static big.txt b --max-nodes 63732");
+    const std::string note =
+        "telvo-prep: note: the series needs telvo --grow, beyond telvo's default capacities: "
+        "63734 nodes in big.txt, more than telvo's 63732 node ids (--max-nodes 63732 keeps the "
+        "63732 nodes with the most links)\n";
+    for (const char* caps : {"", " --max-degree 5"}) {
+        const Outcome got = prep(std::string("static big.txt b") + caps);
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.err, note) << caps;
+        EXPECT_NE(got.out.find("nodes = 63734\nedges = 31867\n"), std::string::npos);
+        EXPECT_NE(
+            got.out.find("\nnext: telvo --grow b_0.txt 1 0.7, then telvo-prep back b 1 0.7\n"),
+            std::string::npos)
+            << got.out;
+        EXPECT_EQ(read("b_0.txt"), base);
+    }
+    const Replay r = replaySeries(dir, "b", 1, GROW_LIMITS);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.nodes[0].size(), 63734u);
+    EXPECT_EQ(replaySeries(dir, "b", 1).error, "b_0.txt: line 31867: id outside 1..63732");
+
+    Outcome got = prep("static big.txt b --max-nodes 63732");
     ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err, "");
     EXPECT_NE(got.out.find("nodes = 63732\n"), std::string::npos);
     EXPECT_NE(got.out.find("nodes dropped by --max-nodes 63732 = 2 (with their 1 edges)\n"),
               std::string::npos);
+    EXPECT_NE(got.out.find("\nnext: telvo b_0.txt 1 0.7, then"), std::string::npos) << got.out;
     std::string contacts;
     for (int i = 0; i < 63733; i += 2)
         contacts +=
             std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i) + "\n";
     write("contacts.txt", contacts);
     got = prep("temporal contacts.txt c --snapshots 1");
-    EXPECT_EQ(got.status, 1);
+    ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.err,
-              "telvo-prep: 63734 nodes over the whole time span, more than telvo's 63732 node ids; "
-              "--max-nodes 63732 keeps the 63732 nodes with the most links\n");
+              "telvo-prep: note: the series needs telvo --grow, beyond telvo's default "
+              "capacities: 63734 nodes over the whole time span, more than telvo's 63732 node "
+              "ids (--max-nodes 63732 keeps the 63732 nodes with the most links)\n");
+    EXPECT_NE(got.out.find("\nnext: telvo --grow c_0.txt 1 0.7, then telvo-prep back c 1 0.7\n"),
+              std::string::npos)
+        << got.out;
+    EXPECT_EQ(replaySeries(dir, "c", 1, GROW_LIMITS).error, "");
 }
 
+// The ids of a node stay across snapshots, so two snapshots of 40000 nodes each, none in
+// common, take ids up to 80000.
 TEST_F(PrepRun, SnapshotsWhoseLabelsCannotKeepTheirIds) {
     std::string g0, g1;
-    for (int i = 0; i < 40000; i += 2)
+    EdgeSet second;
+    for (int i = 0; i < 40000; i += 2) {
         g0 += "a" + std::to_string(i) + " a" + std::to_string(i + 1) + "\n";
-    for (int i = 0; i < 40000; i += 2)
         g1 += "b" + std::to_string(i) + " b" + std::to_string(i + 1) + "\n";
+        second.emplace("b" + std::to_string(i), "b" + std::to_string(i + 1));
+    }
     write("g0.txt", g0);
     write("g1.txt", g1);
     const Outcome got = prep("snapshots g0.txt g1.txt s");
-    EXPECT_EQ(got.status, 1);
+    ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.err,
-              "telvo-prep: 80000 nodes over all snapshots (a node keeps its id in every one), more "
-              "than telvo's 63732 node ids; --max-nodes 63732 keeps the 63732 nodes with the most "
-              "links\n");
+              "telvo-prep: note: the series needs telvo --grow, beyond telvo's default "
+              "capacities: 80000 nodes over all snapshots (a node keeps its id in every one), "
+              "more than telvo's 63732 node ids (--max-nodes 63732 keeps the 63732 nodes with "
+              "the most links)\n");
+    const Replay r = replaySeries(dir, "s", 1, GROW_LIMITS);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.snapshots[1], second);
+    EXPECT_TRUE(read("s.ids").ends_with("\n80000\tb9999\n"));
 }
 
 TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
@@ -687,14 +782,12 @@ TEST_F(PrepRun, BadInputsAndCallsGetOneLine) {
 TEST_F(PrepRun, FailedRunKeepsEarlierFiles) {
     write("ok.txt", "1 2\n2 3\n");
     ASSERT_EQ(prep("static ok.txt g").status, 0);
-    std::string hub;
-    for (int i = 1; i <= 2501; ++i) hub += "0 " + std::to_string(i) + "\n";
-    write("hub.txt", hub);
-    const Outcome got = prep("static hub.txt g");
+    write("nul.txt", std::string("a b\nc\0d e\n", 10));
+    const Outcome got = prep("static nul.txt g");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err,
-              "telvo-prep: node 0 has 2501 neighbours in hub.txt, more than telvo's 2500; "
-              "--max-degree 2500 drops the excess links of the heaviest nodes\n");
+              "telvo-prep: nul.txt:2: a NUL byte; telvo-prep reads edge lists as text (UTF-8 or "
+              "ASCII; a UTF-16 file must be saved as UTF-8 first)\n");
     EXPECT_EQ(read("g_0.txt"), "1 2\n2 3\n");
     EXPECT_EQ(read("g.ids"), "1\t1\n2\t2\n3\t3\n");
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -1085,15 +1178,29 @@ TEST_F(PrepRun, FilesNoManifestListsNeedForce) {
 
 TEST_F(PrepRun, StandardOutputThatCannotBeWrittenFailsTheRun) {
     write("in.txt", "a b\nb c\n");
-    for (const char* args : {"static in.txt g", "static --help", "--help", "back g 1 0.7"}) {
+    std::string hub;  // a series for --grow, whose note on standard error comes first
+    for (int i = 1; i <= 2501; ++i) hub += "0 " + std::to_string(i) + "\n";
+    write("hub.txt", hub);
+    const std::string lost =
+        "telvo-prep: cannot write the standard output: No space left on device\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"static hub.txt h",
+         "telvo-prep: note: the series needs telvo --grow, beyond telvo's default capacities: "
+         "node 0 has 2501 neighbours in hub.txt, more than telvo's 2500 (--max-degree 2500 "
+         "drops the excess links of the heaviest nodes)\n" +
+             lost},
+        {"static in.txt g", lost},
+        {"static --help", lost},
+        {"--help", lost},
+        {"back g 1 0.7", lost},
+    };
+    for (const auto& [args, err] : cases) {
         if (std::string(args).rfind("back", 0) == 0) {
             ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
         }
         const Outcome got = prep(args, "/dev/full");
         EXPECT_EQ(got.status, 1) << args;
-        EXPECT_EQ(got.err,
-                  "telvo-prep: cannot write the standard output: No space left on device\n")
-            << args;
+        EXPECT_EQ(got.err, err) << args;
     }
 }
 

@@ -10,9 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t LIMIT_N = 63732;
-constexpr std::uint32_t LIMIT_DEG = 2500;
-
 struct Line {
     bool negative = false;
     std::uint64_t u = 0;
@@ -20,7 +17,7 @@ struct Line {
 };
 
 bool digitsOnly(const std::string& s) {
-    return !s.empty() && s.size() <= 9 &&
+    return !s.empty() && s.size() <= 10 &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -56,8 +53,11 @@ bool readLines(const std::string& text, bool signedFirst, std::vector<Line>& out
     return true;
 }
 
+std::string outside(const Limits& limits) { return "id outside 1.." + std::to_string(limits.id); }
+
 class Graph {
 public:
+    explicit Graph(const Limits& limits) : limits_(limits) {}
     bool present(std::uint32_t u) const {
         const auto it = adj_.find(u);
         return it != adj_.end() && !it->second.empty();
@@ -67,7 +67,7 @@ public:
         return it != adj_.end() && it->second.count(v) > 0;
     }
     std::string link(std::uint64_t u, std::uint64_t v) {
-        if (u < 1 || v < 1 || u > LIMIT_N || v > LIMIT_N) return "id outside 1..63732";
+        if (u < 1 || v < 1 || u > limits_.id || v > limits_.id) return outside(limits_);
         if (u == v) return "self-loop";
         const auto a = static_cast<std::uint32_t>(u);
         const auto b = static_cast<std::uint32_t>(v);
@@ -75,7 +75,9 @@ public:
             return "edge " + std::to_string(u) + "-" + std::to_string(v) + " already there";
         adj_[a].insert(b);
         adj_[b].insert(a);
-        if (adj_[a].size() > LIMIT_DEG || adj_[b].size() > LIMIT_DEG) return "degree above 2500";
+        if (adj_[a].size() > limits_.degree || adj_[b].size() > limits_.degree) {
+            return "degree above " + std::to_string(limits_.degree);
+        }
         return "";
     }
     void unlink(std::uint32_t u, std::uint32_t v) {
@@ -96,7 +98,10 @@ public:
         return all;
     }
 
+    const Limits& limits() const { return limits_; }
+
 private:
+    Limits limits_;
     std::map<std::uint32_t, std::set<std::uint32_t>> adj_;
 };
 
@@ -105,7 +110,7 @@ std::string applyFile(const std::vector<Line>& records, Graph& g, Replay& r) {
         const Line& first = records[i];
         const std::string at = "record " + std::to_string(i + 1) + ": ";
         if (first.u == 0) return at + "node id 0 ends telvo's reading here";
-        if (first.u > LIMIT_N || first.v > LIMIT_N) return at + "id outside 1..63732";
+        if (first.u > g.limits().id || first.v > g.limits().id) return at + outside(g.limits());
         const auto u = static_cast<std::uint32_t>(first.u);
         const auto v = static_cast<std::uint32_t>(first.v);
         if (first.negative) {
@@ -127,7 +132,9 @@ std::string applyFile(const std::vector<Line>& records, Graph& g, Replay& r) {
             if (const std::string bad = g.link(u, v); !bad.empty()) return at + bad;
             ++r.edgeArrivals;
         } else {
-            if (end - i > LIMIT_DEG) return at + "a group of more than 2500 records";
+            if (end - i > g.limits().group) {
+                return at + "a group of more than " + std::to_string(g.limits().group) + " records";
+            }
             if (g.present(u)) {
                 return at + "records " + std::to_string(i + 1) + ".." + std::to_string(end) +
                        " share their first id " + std::to_string(u) +
@@ -171,7 +178,8 @@ std::set<std::string> nodesOf(const EdgeSet& edges) {
     return nodes;
 }
 
-Replay replaySeries(const fs::path& dir, const std::string& prefix, std::uint32_t k) {
+Replay replaySeries(const fs::path& dir, const std::string& prefix, std::uint32_t k,
+                    const Limits& limits) {
     Replay r;
     // The label map: "id<TAB>label", ids 1..N in order.
     std::vector<std::string> label(1);
@@ -200,7 +208,7 @@ Replay replaySeries(const fs::path& dir, const std::string& prefix, std::uint32_
         r.nodes.push_back(nodesOf(set));
         r.snapshots.push_back(std::move(set));
     };
-    Graph g;
+    Graph g(limits);
     for (std::uint32_t i = 0; i <= k; ++i) {
         const std::string name = prefix + "_" + std::to_string(i) + ".txt";
         if (!fs::exists(dir / name)) {
