@@ -489,39 +489,37 @@ ChangedRound changedRound;
 // intersection. The counts hold while comA and the communities it meets keep their members,
 // that is until comA's first merge, and only between communities without repeats (memberOf
 // then names each holder once per member).
+struct SharedCount {
+    std::uint32_t stamp = 0;  // stamp == SharedCounts::now: count is this walk's
+    std::uint32_t count = 0;
+};
 struct SharedCounts {
-    List count;
-    List stamp;  // stamp[c] == now: count[c] is c's
+    std::vector<SharedCount> of;  // of[c]: c's count, stamp beside it in one read
     std::uint32_t now = 0;
 };
 SharedCounts sharedCounts;
 
 void countShared(ComId comA) {
     SharedCounts& s = sharedCounts;
-    const std::size_t slots = n_ComID.size();
-    if (s.stamp.size() < slots) {
-        s.stamp.resize(slots, 0u);
-        s.count.resize(slots, 0u);
-    }
+    if (s.of.size() < n_ComID.size()) s.of.resize(n_ComID.size());
     if (s.now == UINT32_MAX) {
-        std::fill(s.stamp.begin(), s.stamp.end(), 0u);
+        std::fill(s.of.begin(), s.of.end(), SharedCount{});
         s.now = 0;
     }
-    ++s.now;
+    const std::uint32_t now = ++s.now;
+    SharedCount* of = s.of.data();
     for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
         for (const ComId c : memberOf[ComID[comA][i]]) {
-            if (s.stamp[c] != s.now) {
-                s.stamp[c] = s.now;
-                s.count[c] = 0;
-            }
-            ++s.count[c];
+            SharedCount& e = of[c];
+            e.count = e.stamp == now ? e.count + 1 : 1;
+            e.stamp = now;
         }
     }
 }
 
 std::uint32_t sharedCounted(ComId c) {
-    const SharedCounts& s = sharedCounts;
-    return s.stamp[c] == s.now ? s.count[c] : 0;
+    const SharedCount& e = sharedCounts.of[c];
+    return e.stamp == sharedCounts.now ? e.count : 0;
 }
 
 void checkSharedSkip(ComId comA, ComId comB) {
