@@ -522,6 +522,25 @@ std::uint32_t sharedCounted(ComId c) {
     return e.stamp == sharedCounts.now ? e.count : 0;
 }
 
+// Whether the score of a pair without repeats that shares k members stays below the
+// threshold whatever the edges among them: at most one shared member scores -1; otherwise
+// the edges among k members are at most k (k - 1) / 2 where the lists are simple, and at
+// most either community's own where that is known. The score grows with those edges, so a
+// bound that stays below settles it, as the bounds of a scored pair do. Where k reaches the
+// smaller size the score is 2, which is not settled here.
+bool belowByCount(ComId comA, ComId comB, std::uint32_t k) {
+    const std::uint32_t minSize = std::min(n_ComID[comA], n_ComID[comB]);
+    const std::uint32_t minEdges = std::min(numEdgeList[comA], numEdgeList[comB]);
+    if (minSize == 0 || minEdges == 0 || k <= 1) return true;
+    if (k >= minSize || !adjacencySimple) return false;
+    std::uint64_t ends = std::uint64_t{k} * (k - 1);
+    if (endsKnown[comA]) ends = std::min<std::uint64_t>(ends, edgeEnds[comA]);
+    if (endsKnown[comB]) ends = std::min<std::uint64_t>(ends, edgeEnds[comB]);
+    const double shared = static_cast<double>(k) / static_cast<double>(minSize);
+    return shared + static_cast<double>(ends / 2) / static_cast<double>(minEdges) <
+           OVERLAP_THRESHOLD;
+}
+
 void checkSharedSkip(ComId comA, ComId comB) {
     if (findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD) {
         checkFailed("the shared-member count",
@@ -937,10 +956,10 @@ void combineChangedCommunities(bool dynamicMode) {
                  comB = nextCandidate(r.candidates)) {
                 if (CHECKED_BUILD) checkNextCandidate(comB);
                 if (!everything && !r.changed[comA] && !r.changed[comB]) continue;
-                if (countsHold && !hasRepeats[comB]) {
+                if (countsHold && !hasRepeats[comA] && !hasRepeats[comB]) {
                     if (!counted) countShared(comA);
                     counted = true;
-                    if (sharedCounted(comB) <= 1) {
+                    if (belowByCount(comA, comB, sharedCounted(comB))) {
                         if (CHECKED_BUILD) checkSharedSkip(comA, comB);
                         continue;
                     }
@@ -961,8 +980,9 @@ void combineChangedCommunities(bool dynamicMode) {
                     flag(r.swapped, survivor);
                 }
                 if (survivor == comA) flag(r.grew, comA);
-                countsHold = false;
                 mergePair(comA, comB, score);
+                // the merge changed comA and comB alone: counted again, the others hold
+                counted = false;
                 markChanged(survivor, true, kept);
                 // what the merge's bookkeeping marked dirty counts as changed too; a community
                 // whose members were looked at this round and did not change needs no more
