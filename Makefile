@@ -45,7 +45,8 @@ sanitize:
 
 # Every test again with the checked build, in which each shortcut of the dynamic stage also
 # runs the straightforward computation and aborts at the first difference, plus generated
-# workloads that only the checked build runs. The id-churn limit case is left to the other
+# workloads that only the checked build runs. The id-churn limit cases (default and --grow;
+# the pattern takes both) are left to the other
 # builds: its half a million merge calls, each compared with full rounds over some 100,000
 # communities, would take hours.
 CHECKED_SKIP ?= Limits.ChurnThatWouldExhaustIds

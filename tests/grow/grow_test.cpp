@@ -4,10 +4,8 @@
 // the two in the default run); and a node id that no memory can hold ends the run with one
 // line and status 1, never with a signal.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -35,21 +33,10 @@ protected:
                                     dir.string() + "' --prefix w";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    // telvo --grow under a virtual-memory limit of `kilobytes`; a run that a signal ended
-    // has status -1.
+    // telvo --grow under a virtual-memory limit of `kilobytes`.
     Outcome runWithMemoryLimit(const std::string& args, std::uint32_t kilobytes) {
-        const std::string command = "cd '" + dir.string() + "' && bash -c 'ulimit -v " +
-                                    std::to_string(kilobytes) +
-                                    " && exec \"" TELVO_BINARY "\" --grow " + args + "'";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        const int status = pclose(pipe);
-        // sh reports a child that a signal ended as 128 + the signal
-        const bool signalled = !WIFEXITED(status) || WEXITSTATUS(status) > 128;
-        return {telvo::test::maskTimings(out), signalled ? -1 : WEXITSTATUS(status)};
+        return runCommand("bash -c 'ulimit -v " + std::to_string(kilobytes) +
+                          " && exec \"" TELVO_BINARY "\" --grow " + args + "'");
     }
 };
 

@@ -215,23 +215,33 @@ const Report K4_REPORT = {1, 6, 0, 3, 4, 1, MAX_N - 4};
 std::string k4Static() { return zemb("g_0.txt", "0.7", "70", K4_REPORT); }
 std::string k4File(std::uint32_t i) { return fileLines(i, "1", 1, "1"); }
 
-class Limits : public telvo::test::BinaryRun {};
-
-// ---- degree: DEFAULT_DEG neighbour entries per node ------------------------------------------
-
-// A star of 2500 leaves on node 1 loads; a K4 on 63000..63003 gives the files a line. The
-// star seeds nothing, so all its nodes are outliers. An arrival on the full list is refused.
-TEST_F(Limits, BaseNodeOfDegree2500LoadsAndRefusesOneMoreArrival) {
-    Graph base;
-    for (std::uint32_t v = 2; v <= 2501; ++v) base.add(1, v);
+// A star of 2500 leaves on node 1, and a K4 on 63000..63003 that gives the files a line.
+Graph starAndK4() {
+    Graph graph;
+    for (std::uint32_t v = 2; v <= 2501; ++v) graph.add(1, v);
     for (const auto& [u, v] : std::vector<Edge>{{63000, 63001},
                                                 {63000, 63002},
                                                 {63000, 63003},
                                                 {63001, 63002},
                                                 {63001, 63003},
                                                 {63002, 63003}}) {
-        base.add(u, v);
+        graph.add(u, v);
     }
+    return graph;
+}
+
+class Limits : public telvo::test::BinaryRun {
+protected:
+    // The id-churn case, telvo run with the options before its arguments.
+    void expectChurnCompactsTheEmptyIds(const std::string& options);
+};
+
+// ---- degree: DEFAULT_DEG neighbour entries per node ------------------------------------------
+
+// A star of 2500 leaves on node 1 loads; a K4 on 63000..63003 gives the files a line. The
+// star seeds nothing, so all its nodes are outliers. An arrival on the full list is refused.
+TEST_F(Limits, BaseNodeOfDegree2500LoadsAndRefusesOneMoreArrival) {
+    const Graph base = starAndK4();
     const std::string k4Line = "63000 63001 63002 63003 \n";
     const std::string prefix = zemb("g_0.txt", "0.7", "70", {1, 2506, 0, 2500, 4, 1, MAX_N - 4}) +
                                fileLines(1, "1", 1, "1", "g_1_CID_TELVO_70.txt") + fileHeader(2);
@@ -493,7 +503,7 @@ TEST_F(Limits, SeedingBeyondTheHighestIdEndsTheStaticStage) {
 constexpr std::uint32_t CHURN_CLIQUES = 12000;
 constexpr std::uint32_t CHURN_FILES = 12;
 
-TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
+void Limits::expectChurnCompactsTheEmptyIds(const std::string& options) {
     std::string base;
     std::string change;
     std::string removals;
@@ -515,7 +525,7 @@ TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
     for (std::uint32_t t = 1; t <= CHURN_FILES; ++t)
         write("g_" + std::to_string(t) + ".txt", removals + arrivals);
 
-    const Outcome got = run("g_0.txt 12 0.7");
+    const Outcome got = run(options + "g_0.txt 12 0.7");
 
     // ids in use after each file: 12,000 more each time, restarting from the live ones at 10
     const std::vector<std::uint32_t> numCOM = {0,     24000,  36000,  48000, 60000, 72000, 84000,
@@ -523,9 +533,12 @@ TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
     const std::vector<std::string> avg = {"",         "0.5",      "0.333333", "0.25",     "0.2",
                                           "0.166667", "0.142857", "0.125",    "0.111111", "0.1",
                                           "1",        "0.5",      "0.333333"};
+    // under --grow the bound is the largest id, 4 * CHURN_CLIQUES, and no id is an outlier
+    const bool grow = !options.empty();
     std::string expected =
         zemb("g_0.txt", "0.7", "70",
-             {CHURN_CLIQUES, 6 * CHURN_CLIQUES, 0, 3, 4, 1, MAX_N - 4 * CHURN_CLIQUES});
+             {CHURN_CLIQUES, 6 * CHURN_CLIQUES, 0, 3, 4, 1, grow ? 0 : MAX_N - 4 * CHURN_CLIQUES});
+    if (grow) expected = withBound(expected, 4 * CHURN_CLIQUES);
     Files files = {{"g_0_CID_TELVO_70.txt", sorted}};
     for (std::uint32_t t = 1; t <= CHURN_FILES; ++t) {
         const std::string name = "g_" + std::to_string(t) + "_CID_TELVO_70.txt";
@@ -534,7 +547,23 @@ TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
     }
     EXPECT_EQ(got.out, expected + CLOSING);
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(communityFiles(), files);
+    // compared whole: a listing of the differences of files this long would take gigabytes
+    const Files written = communityFiles();
+    for (const auto& [name, text] : files) {
+        EXPECT_TRUE(written.count(name) == 1 && written.at(name) == text) << name;
+    }
+    EXPECT_EQ(written.size(), files.size());
+}
+
+TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
+    expectChurnCompactsTheEmptyIds("");
+}
+
+// --grow has no bound on community ids, yet its files must be the default run's: it drops
+// the empty ids at the same point. Its report's N line is the largest id, 48000, which all
+// the cliques' nodes fill.
+TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsThemUnderGrowToo) {
+    expectChurnCompactsTheEmptyIds("--grow ");
 }
 
 // ---- node ids: 1..MAX_N in every reader and handler -----------------------------------------
@@ -733,16 +762,7 @@ TEST_F(Limits, GrowLoadsABaseNodeOfDegree2501IntoItsCommunity) {
 // and each arrival of the refused cases gives it (or 2502) one more; the pendant links change
 // no community. The bound is 63003, the K4's top, so 62999 ids are outliers.
 TEST_F(Limits, GrowTakesArrivalsBeyond2500Neighbours) {
-    Graph base;
-    for (std::uint32_t v = 2; v <= 2501; ++v) base.add(1, v);
-    for (const auto& [u, v] : std::vector<Edge>{{63000, 63001},
-                                                {63000, 63002},
-                                                {63000, 63003},
-                                                {63001, 63002},
-                                                {63001, 63003},
-                                                {63002, 63003}}) {
-        base.add(u, v);
-    }
+    const Graph base = starAndK4();
     const std::string k4Line = "63000 63001 63002 63003 \n";
     const std::string expected =
         withBound(zemb("g_0.txt", "0.7", "70", {1, 2506, 0, 2500, 4, 1, 62999}), 63003) +

@@ -84,8 +84,10 @@ void BinaryRun::write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
 }
 
-Outcome BinaryRun::run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TELVO_BINARY "' " + args;
+Outcome BinaryRun::run(const std::string& args) { return runCommand("'" TELVO_BINARY "' " + args); }
+
+Outcome BinaryRun::runCommand(const std::string& shellCommand) {
+    const std::string command = "cd '" + dir.string() + "' && " + shellCommand;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];

@@ -41,6 +41,9 @@ protected:
     void write(const std::string& name, const std::string& text);
     // Runs telvo with the arguments in the case folder; the timing values are masked.
     Outcome run(const std::string& args);
+    // Runs a shell command line in the case folder, likewise (a child that a signal ended
+    // shows the shell's status, 128 + the signal).
+    Outcome runCommand(const std::string& shellCommand);
     // Every community file in the case folder, by name.
     Files communityFiles();
     // Runs telvo with the arguments, then (its community files removed) with --grow before
