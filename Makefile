@@ -45,9 +45,9 @@ sanitize:
 
 # Every test again with the checked build, in which each shortcut of the dynamic stage also
 # runs the straightforward computation and aborts at the first difference, plus generated
-# workloads that only the checked build runs. The id-churn limit case is left to the other
-# builds: its half a million merge calls, each compared with full rounds over some 100,000
-# communities, would take hours.
+# workloads that only the checked build runs. The id-churn limit cases (default and --grow;
+# the pattern takes both) are left to the other builds: their half a million merge calls,
+# each compared with full rounds over some 100,000 communities, would take hours.
 CHECKED_SKIP ?= Limits.ChurnThatWouldExhaustIds
 checked:
 	cmake -S . -B build-checked -DCMAKE_BUILD_TYPE=Release -DTELVO_WERROR=$(WERROR) -DTELVO_CHECKED=ON

@@ -4,7 +4,9 @@
 // text). readFromFile is then checked against a model built from those pairs: the fatal
 // errors it must raise, or else M, every degree, every adjacency list in file order and
 // maxDegree. The same bytes read as change records go through the record scanner against
-// fscanf("%d %u") in the same way.
+// fscanf("%d %u") in the same way. Every input is read twice: as the default run reads it,
+// and as --grow does (ids up to a bound of the harness's, no degree limit, N the largest id
+// of an accepted pair, change-record ids in 64 bits checked against fscanf("%ld %u")).
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -20,6 +22,9 @@ namespace telvo::fuzz {
 namespace {
 
 constexpr const char* BASE = "base_0.txt";
+// The node-id bound of the --grow reading: beyond the default one, and small enough that the
+// node arrays stay a few megabytes.
+constexpr std::uint32_t GROW_FUZZ_MAX_N = 2 * MAX_N;
 
 struct Model {
     std::vector<std::pair<NodeId, NodeId>> pairs;  // every pair read, skipped ones included
@@ -74,12 +79,23 @@ void scanRecordsAgainstFscanf() {
     ScanFile scan;
     openScan(scan, ours);
     for (std::uint64_t records = 0;; ++records) {
-        std::int32_t u = 0;
+        std::int64_t u = 0;
         std::uint32_t v = 0;
-        int fu = 0;
+        long fu = 0;
         unsigned fv = 0;
-        const RecordScan end = scanRecord(scan, u, v);
-        const int got = std::fscanf(reference, "%d %u", &fu, &fv);
+        RecordScan end = RecordScan::End;
+        int got = 0;
+        if (growMode) {
+            end = scanRecord(scan, u, v, true);
+            got = std::fscanf(reference, "%ld %u", &fu, &fv);
+        } else {
+            std::int32_t narrow = 0;
+            int fNarrow = 0;
+            end = scanRecord(scan, narrow, v);
+            got = std::fscanf(reference, "%d %u", &fNarrow, &fv);
+            u = narrow;
+            fu = fNarrow;
+        }
         const std::string at = " after " + std::to_string(records) + " records";
         if (end == RecordScan::Record) {
             if (got != 2 || fu != u || fv != v) expectationFailed("a record fscanf differs" + at);
@@ -116,7 +132,7 @@ Lists expectedLists(const Model& model) {
 std::string expectedFatal(const Model& model, const Lists& lists) {
     if (model.end == PairScan::BadId) return "Error: id > MAX_N || id < 0 in readFromFile()";
     for (const auto& [u, list] : lists) {
-        if (list.size() > DEFAULT_DEG) return "Error: degree[a] > DEFAULT_DEG in initAdjList()";
+        if (list.size() > degreeLimit) return "Error: degree[a] > DEFAULT_DEG in initAdjList()";
     }
     return "";
 }
@@ -125,7 +141,9 @@ void checkLoaded(const Model& model, const Lists& lists, std::uint64_t pairsRead
                  bool endedByText) {
     std::uint32_t acceptedPairs = 0;
     for (const auto& [u, v] : model.pairs) acceptedPairs += accepted(u, v) ? 1 : 0;
-    if (N != MAX_N || M != acceptedPairs) expectationFailed("N or M");
+    // --grow: the node arrays end at the largest id of an accepted pair
+    const NodeId bound = growMode ? (lists.empty() ? 0 : lists.rbegin()->first) : MAX_N;
+    if (N != bound || M != acceptedPairs) expectationFailed("N or M");
     if (pairsRead != model.pairs.size()) expectationFailed("pairsRead");
     if (endedByText != (model.end == PairScan::Text)) expectationFailed("endedByText");
     std::uint32_t largest = 0;
@@ -139,23 +157,12 @@ void checkLoaded(const Model& model, const Lists& lists, std::uint64_t pairsRead
     if (maxDegree != largest) expectationFailed("maxDegree");
     // The nodes the model lists are right; all others must have no neighbour at all.
     std::uint64_t ends = 0;
-    for (NodeId u = 0; u <= MAX_N; ++u) ends += degree[u];
+    for (NodeId u = 0; u <= N; ++u) ends += degree[u];
     if (ends != 2 * std::uint64_t{M})
         expectationFailed("a node the file does not name has neighbours");
 }
 
-}  // namespace
-}  // namespace telvo::fuzz
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    telvo::fuzz::enterScratchFolder("reader");
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace telvo;
-    using namespace telvo::fuzz;
-    writeFile(BASE, std::string_view(reinterpret_cast<const char*>(data), size));
+void checkReading() {
     scanRecordsAgainstFscanf();
     const Model model = scanAgainstFscanf();
     const Lists lists = expectedLists(model);
@@ -170,5 +177,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     resetStore();
     closeStreamsLeftOpen();
+}
+
+}  // namespace
+}  // namespace telvo::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    telvo::fuzz::enterScratchFolder("reader");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace telvo;
+    using namespace telvo::fuzz;
+    writeFile(BASE, std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const bool grow : {false, true}) {
+        setGrowMode(grow);
+        if (grow) nodeIdLimit = GROW_FUZZ_MAX_N;
+        checkReading();
+    }
+    setGrowMode(false);
     return 0;
 }

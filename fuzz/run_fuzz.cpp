@@ -2,8 +2,9 @@
 // the static stage, the change-file loop and the release of the store, under AddressSanitizer
 // and UndefinedBehaviorSanitizer.
 //
-// Input: the first byte picks the overlapping threshold; the rest is the base file, then each
-// change file, separated by NUL bytes (at most two change files; later NULs stay in the
+// Input: the first byte picks the overlapping threshold (its low seven bits) and the mode
+// (its high bit: --grow); the rest is the base file, then each change file, separated by NUL
+// bytes (at most two change files; later NULs stay in the
 // second). A fatal error throws in this build and ends the input, not the process; the store
 // is reset after every input. Besides the sanitizers, the naive store checker of the tests
 // looks at the store after the static stage (edge counts exact when the base graph has no
@@ -30,6 +31,10 @@ namespace {
 constexpr double THRESHOLDS[] = {0.0, 0.3, 0.5, 0.7, 0.75, 0.9, 1.0, 1.5, 2.0, 50.0, -0.5};
 constexpr std::size_t NUM_THRESHOLDS = sizeof THRESHOLDS / sizeof THRESHOLDS[0];
 constexpr std::uint32_t MAX_CHANGE_FILES = 2;
+// Node ids of a --grow input stop here (a larger one is refused like an id past the limit):
+// twice the default bound, so that ids beyond it are reached, while the node arrays of an
+// input stay a few megabytes, far below libFuzzer's memory limits.
+constexpr std::uint32_t GROW_FUZZ_MAX_N = 2 * MAX_N;
 
 // Writes f_0.txt and the change files; returns how many change files the run reads.
 std::uint32_t writeSnapshots(std::string_view rest) {
@@ -63,16 +68,16 @@ bool simpleChanges(std::uint32_t changeFiles) {
         std::FILE* file = std::fopen(("f_" + std::to_string(i) + ".txt").c_str(), "r");
         ScanFile scan;
         openScan(scan, file);
-        std::int32_t u = 0;
-        std::int32_t group = 0;
+        std::int64_t u = 0;
+        std::int64_t group = 0;
         std::uint32_t v = 0;
         List links;
         bool simple = true;
-        while (simple && scanRecord(scan, u, v) == RecordScan::Record) {
+        while (simple && scanRecord(scan, u, v, growMode) == RecordScan::Record) {
             if (u != group) links.clear();
             group = u;
             if (u < 0) continue;
-            simple = v != static_cast<std::uint32_t>(u) &&
+            simple = v != static_cast<std::uint64_t>(u) &&
                      std::find(links.begin(), links.end(), v) == links.end();
             links.push_back(v);
         }
@@ -120,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace telvo;
     using namespace telvo::fuzz;
     if (size == 0) return 0;
-    OVERLAP_THRESHOLD = THRESHOLDS[data[0] % NUM_THRESHOLDS];
+    OVERLAP_THRESHOLD = THRESHOLDS[(data[0] & 0x7f) % NUM_THRESHOLDS];
+    setGrowMode((data[0] & 0x80) != 0);
+    if (growMode) nodeIdLimit = GROW_FUZZ_MAX_N;
     const std::uint32_t changeFiles =
         writeSnapshots(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     try {
@@ -129,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A fatal error is an outcome like any other; the sanitizers and checks have spoken.
     }
     resetStore();
+    setGrowMode(false);
     closeStreamsLeftOpen();
     return 0;
 }

@@ -15,8 +15,9 @@ namespace {
 
 // The candidate set in interG becomes a community with ends / 2 internal edges.
 bool foundCommunity(std::uint32_t ends) {
-    // Ids that dissolutions left empty are given up before the last one is taken.
-    if (tracking && numCOM + 1 >= comIdLimit) compactIdsForNewId();
+    // Ids that dissolutions left empty are given up before the last one is taken; with
+    // --grow, which has no last id, at the same point, so that its files are the default's.
+    if (tracking && numCOM + 1 >= MULTI_N) compactIdsForNewId();
     if (numCOM >= comIdLimit) printErrorAndExit("Error: numCOM > MULTI_N in tryFormingNewCom().");
     const ComId c = takeNewComId();
     markNodes(c);

@@ -28,7 +28,7 @@ constexpr const char* ALL_DONE = "*********** ALL DONE ***********\n";
 class CheckedRun : public telvo::test::BinaryRun {
 protected:
     void expectComplete(const std::string& args) {
-        const Outcome outcome = run(args);
+        const Outcome outcome = runBothModes(args);
         EXPECT_EQ(outcome.status, 0) << "telvo " << args;
         ASSERT_GE(outcome.out.size(), std::string(ALL_DONE).size());
         EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::string(ALL_DONE).size()), ALL_DONE);

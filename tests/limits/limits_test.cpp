@@ -54,6 +54,11 @@ struct Graph {
         for (const auto& [u, v] : edges) most = std::max({most, ++degree[u], ++degree[v]});
         return most;
     }
+    std::uint32_t maxId() const {
+        std::uint32_t most = 0;
+        for (const auto& [u, v] : edges) most = std::max({most, u, v});
+        return most;
+    }
     std::uint32_t nodes() const {
         std::set<std::uint32_t> named;
         for (const auto& [u, v] : edges) named.insert({u, v});
@@ -190,6 +195,14 @@ std::string zembReport(const std::string& base, const std::string& percent, cons
            ".txt\nDONE ZEMB\n" + TELVO_BANNER;
 }
 
+// The same report as --grow prints it: the bound is the largest node id n (r.maxOutliers
+// counts the ids up to n).
+std::string withBound(std::string text, std::uint32_t n) {
+    const std::string line = "\nN = 63732\n";
+    text.replace(text.find(line), line.size(), "\nN = " + std::to_string(n) + "\n");
+    return text;
+}
+
 // A whole static stage without merges, up to the TELVO banner.
 std::string zemb(const std::string& base, const std::string& threshold, const std::string& percent,
                  const Report& r) {
@@ -202,23 +215,33 @@ const Report K4_REPORT = {1, 6, 0, 3, 4, 1, MAX_N - 4};
 std::string k4Static() { return zemb("g_0.txt", "0.7", "70", K4_REPORT); }
 std::string k4File(std::uint32_t i) { return fileLines(i, "1", 1, "1"); }
 
-class Limits : public telvo::test::BinaryRun {};
-
-// ---- degree: DEFAULT_DEG neighbour entries per node ------------------------------------------
-
-// A star of 2500 leaves on node 1 loads; a K4 on 63000..63003 gives the files a line. The
-// star seeds nothing, so all its nodes are outliers. An arrival on the full list is refused.
-TEST_F(Limits, BaseNodeOfDegree2500LoadsAndRefusesOneMoreArrival) {
-    Graph base;
-    for (std::uint32_t v = 2; v <= 2501; ++v) base.add(1, v);
+// A star of 2500 leaves on node 1, and a K4 on 63000..63003 that gives the files a line.
+Graph starAndK4() {
+    Graph graph;
+    for (std::uint32_t v = 2; v <= 2501; ++v) graph.add(1, v);
     for (const auto& [u, v] : std::vector<Edge>{{63000, 63001},
                                                 {63000, 63002},
                                                 {63000, 63003},
                                                 {63001, 63002},
                                                 {63001, 63003},
                                                 {63002, 63003}}) {
-        base.add(u, v);
+        graph.add(u, v);
     }
+    return graph;
+}
+
+class Limits : public telvo::test::BinaryRun {
+protected:
+    // The id-churn case, telvo run with the options before its arguments.
+    void expectChurnCompactsTheEmptyIds(const std::string& options);
+};
+
+// ---- degree: DEFAULT_DEG neighbour entries per node ------------------------------------------
+
+// A star of 2500 leaves on node 1 loads; a K4 on 63000..63003 gives the files a line. The
+// star seeds nothing, so all its nodes are outliers. An arrival on the full list is refused.
+TEST_F(Limits, BaseNodeOfDegree2500LoadsAndRefusesOneMoreArrival) {
+    const Graph base = starAndK4();
     const std::string k4Line = "63000 63001 63002 63003 \n";
     const std::string prefix = zemb("g_0.txt", "0.7", "70", {1, 2506, 0, 2500, 4, 1, MAX_N - 4}) +
                                fileLines(1, "1", 1, "1", "g_1_CID_TELVO_70.txt") + fileHeader(2);
@@ -480,7 +503,7 @@ TEST_F(Limits, SeedingBeyondTheHighestIdEndsTheStaticStage) {
 constexpr std::uint32_t CHURN_CLIQUES = 12000;
 constexpr std::uint32_t CHURN_FILES = 12;
 
-TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
+void Limits::expectChurnCompactsTheEmptyIds(const std::string& options) {
     std::string base;
     std::string change;
     std::string removals;
@@ -502,7 +525,7 @@ TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
     for (std::uint32_t t = 1; t <= CHURN_FILES; ++t)
         write("g_" + std::to_string(t) + ".txt", removals + arrivals);
 
-    const Outcome got = run("g_0.txt 12 0.7");
+    const Outcome got = run(options + "g_0.txt 12 0.7");
 
     // ids in use after each file: 12,000 more each time, restarting from the live ones at 10
     const std::vector<std::uint32_t> numCOM = {0,     24000,  36000,  48000, 60000, 72000, 84000,
@@ -510,9 +533,12 @@ TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
     const std::vector<std::string> avg = {"",         "0.5",      "0.333333", "0.25",     "0.2",
                                           "0.166667", "0.142857", "0.125",    "0.111111", "0.1",
                                           "1",        "0.5",      "0.333333"};
+    // under --grow the bound is the largest id, 4 * CHURN_CLIQUES, and no id is an outlier
+    const bool grow = !options.empty();
     std::string expected =
         zemb("g_0.txt", "0.7", "70",
-             {CHURN_CLIQUES, 6 * CHURN_CLIQUES, 0, 3, 4, 1, MAX_N - 4 * CHURN_CLIQUES});
+             {CHURN_CLIQUES, 6 * CHURN_CLIQUES, 0, 3, 4, 1, grow ? 0 : MAX_N - 4 * CHURN_CLIQUES});
+    if (grow) expected = withBound(expected, 4 * CHURN_CLIQUES);
     Files files = {{"g_0_CID_TELVO_70.txt", sorted}};
     for (std::uint32_t t = 1; t <= CHURN_FILES; ++t) {
         const std::string name = "g_" + std::to_string(t) + "_CID_TELVO_70.txt";
@@ -521,7 +547,23 @@ TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
     }
     EXPECT_EQ(got.out, expected + CLOSING);
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(communityFiles(), files);
+    // compared whole: a listing of the differences of files this long would take gigabytes
+    const Files written = communityFiles();
+    for (const auto& [name, text] : files) {
+        EXPECT_TRUE(written.count(name) == 1 && written.at(name) == text) << name;
+    }
+    EXPECT_EQ(written.size(), files.size());
+}
+
+TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsTheEmptyOnesAndGoesOn) {
+    expectChurnCompactsTheEmptyIds("");
+}
+
+// --grow has no bound on community ids, yet its files must be the default run's: it drops
+// the empty ids at the same point. Its report's N line is the largest id, 48000, which all
+// the cliques' nodes fill.
+TEST_F(Limits, ChurnThatWouldExhaustIdsCompactsThemUnderGrowToo) {
+    expectChurnCompactsTheEmptyIds("--grow ");
 }
 
 // ---- node ids: 1..MAX_N in every reader and handler -----------------------------------------
@@ -692,6 +734,261 @@ TEST_F(Limits, FilesWithoutPermission) {
                            "Results = g_0_CID_TELVO_70.txt\n" + CANNOT_OPEN);
     EXPECT_EQ(got.status, 1);
     EXPECT_TRUE(communityFiles().empty());
+}
+
+// ---- --grow: one step beyond every limit goes through ---------------------------------------
+// The inputs of the cases above that end the run, now under --grow: each completes, the
+// report's N line shows the largest node id and maxOutliers counts the outliers up to it.
+
+// The hub 1 with 2501 neighbours: the K4 on 1..4 and leaves 10..2507. The K4 is its
+// community, and, as in the default run with 2500 neighbours, the first leaf visited (10)
+// joins it, with 7 of the 10 pairs of five members; 5..9 are the only outliers.
+TEST_F(Limits, GrowLoadsABaseNodeOfDegree2501IntoItsCommunity) {
+    Graph base;
+    for (const auto& [u, v] : std::vector<Edge>{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}})
+        base.add(u, v);
+    for (std::uint32_t v = 10; v <= 2507; ++v) base.add(1, v);
+    write("g_0.txt", base.text());
+    write("g_1.txt", "");
+    const Outcome got = run("--grow g_0.txt 1 0.7");
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "0.7", "70", {1, 2504, 0, 2501, 5, 1, 5}), 2507) +
+                           fileLines(1, "0.7", 1, "0.7") + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 10 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "1 2 3 4 10 \n"}}));
+}
+
+// The base of BaseNodeOfDegree2500LoadsAndRefusesOneMoreArrival: node 1 holds 2500 entries,
+// and each arrival of the refused cases gives it (or 2502) one more; the pendant links change
+// no community. The bound is 63003, the K4's top, so 62999 ids are outliers.
+TEST_F(Limits, GrowTakesArrivalsBeyond2500Neighbours) {
+    const Graph base = starAndK4();
+    const std::string k4Line = "63000 63001 63002 63003 \n";
+    const std::string expected =
+        withBound(zemb("g_0.txt", "0.7", "70", {1, 2506, 0, 2500, 4, 1, 62999}), 63003) +
+        k4File(1) + k4File(2) + CLOSING;
+    write("g_0.txt", base.text());
+    write("g_1.txt", "");
+    for (const char* records : {"1 2502\n", "2502 1\n", "1 2502\n1 2503\n", "2502 1\n2502 2\n"}) {
+        write("g_2.txt", records);
+        const Outcome got = run("--grow g_0.txt 2 0.7");
+        EXPECT_EQ(got.out, expected) << records;
+        EXPECT_EQ(got.status, 0) << records;
+        EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", k4Line},
+                                           {"g_1_CID_TELVO_70.txt", k4Line},
+                                           {"g_2_CID_TELVO_70.txt", k4Line}}))
+            << records;
+    }
+}
+
+// Node 9 arrives with 2501 records, the last four into the K4: it joins with 4 links, and
+// the five members hold all 10 of their pairs.
+TEST_F(Limits, GrowTakesAChangeGroupOf2501Records) {
+    std::string group;
+    for (std::uint32_t v = 10; v <= 2506; ++v) group += "9 " + std::to_string(v) + "\n";
+    write("g_0.txt", K4);
+    write("g_1.txt", group + "9 1\n9 2\n9 3\n9 4\n");
+    const Outcome got = run("--grow g_0.txt 1 50");
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", {1, 6, 0, 3, 4, 1, 0}), 4) +
+                           fileLines(1, "1", 1, "1", "g_1_CID_TELVO_5000.txt") + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_5000.txt", "1 2 3 4 \n"},
+                                       {"g_1_CID_TELVO_5000.txt", "1 2 3 4 9 \n"}}));
+}
+
+// 999 common neighbours of 1 and 2 in the static stage: still no dense set (1999 edges
+// among 1001 nodes), so the tiny pass makes {1,2,3} as with 998. In the dynamic stage, as in
+// CommonNeighboursReach999InTheDynamicStage, file 2's edge 1-2 meets 1000 and seeds nothing
+// either: the dissolved community stays an empty line.
+TEST_F(Limits, GrowTakes999And1000CommonNeighbours) {
+    write("g_0.txt", commonNeighbours(999));
+    write("g_1.txt", "");
+    Outcome got = run("--grow g_0.txt 1 0.7");
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "0.7", "70", {1, 1999, 1, 1000, 3, 1, 0}), 1001) +
+                           fileLines(1, "1", 1, "1", "g_1_CID_TELVO_70.txt") + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(),
+              (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 \n"}, {"g_1_CID_TELVO_70.txt", "1 2 3 \n"}}));
+
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write("g_0.txt", commonNeighbours(998));
+    write("g_1.txt", "1001 1\n1001 2\n-1 3\n");
+    write("g_2.txt", "1002 1\n1002 2\n1 2\n");
+    got = run("--grow g_0.txt 2 0.7");
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "0.7", "70", {1, 1997, 1, 999, 3, 1, 0}), 1000) +
+                           fileLines(1, "0", 1, "0", "g_1_CID_TELVO_70.txt") +
+                           fileLines(2, "0", 1, "0", "g_2_CID_TELVO_70.txt") + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "\n"},
+                                       {"g_2_CID_TELVO_70.txt", "\n"}}));
+}
+
+// The hub in 4000 and in 4001 communities after seeding, and reaching 4001 in the dynamic
+// stage; the hub graph's ids run without a gap, so no id is an outlier.
+TEST_F(Limits, GrowTakesAHubIn4001Communities) {
+    for (const std::uint32_t k : {4000u, 4001u}) {
+        const Graph base = hubGraph(k);
+        write("g_0.txt", base.text());
+        write("g_1.txt", "");
+        Report report = hubReport(base, k);
+        report.maxOutliers = base.maxId() - base.nodes();
+        const Outcome got = run("--grow g_0.txt 1 50");
+        EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", report), base.maxId()) +
+                               fileLines(1, k == 4000 ? "3333.33" : "3334.17", k, "0.833333",
+                                         "g_1_CID_TELVO_5000.txt") +
+                               CLOSING)
+            << k;
+        EXPECT_EQ(got.status, 0) << k;
+        EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_5000.txt", communityText(base)},
+                                           {"g_1_CID_TELVO_5000.txt", communityText(base)}}))
+            << k;
+    }
+
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Graph base = hubGraph(3999);
+    write("g_0.txt", base.text());
+    write("g_1.txt", hubArrival(3999));
+    write("g_2.txt", hubArrival(4000));
+    const Outcome got = run("--grow g_0.txt 2 50");
+    Report report = hubReport(base, 3999);
+    report.maxOutliers = 0;
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", report), base.maxId()) +
+                           fileLines(1, "3333.33", 4000, "0.833333", "g_1_CID_TELVO_5000.txt") +
+                           fileLines(2, "3334.17", 4001, "0.833333", "g_2_CID_TELVO_5000.txt") +
+                           CLOSING);
+    EXPECT_EQ(got.status, 0);
+    const auto founded = [](std::uint32_t t) {
+        const auto [x, y] = hubEdge(t);
+        return line({1, HUB_W + t, x, y});
+    };
+    EXPECT_EQ(
+        communityFiles(),
+        (Files{{"g_0_CID_TELVO_5000.txt", communityText(base)},
+               {"g_1_CID_TELVO_5000.txt", communityText(base) + founded(3999)},
+               {"g_2_CID_TELVO_5000.txt", communityText(base) + founded(3999) + founded(4000)}}));
+}
+
+// Nodes 1 and 2 share 1251 communities; removing their edge leaves each 5 of its 6 pairs.
+TEST_F(Limits, GrowTakesAnEdgeRemovalWith1251SharedCommunities) {
+    const Graph base = bipartiteUnits(1251, 36, 36);
+    write("g_0.txt", base.text());
+    write("g_1.txt", "-1 2\n");
+    const Report report = {1251,
+                           static_cast<std::uint32_t>(base.edges.size()),
+                           0,
+                           base.maxDegree(),
+                           4,
+                           1251,
+                           base.maxId() - base.nodes()};
+    const Outcome got = run("--grow g_0.txt 1 50");
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", report), base.maxId()) +
+                           fileLines(1, "1042.5", 1251, "0.833333", "g_1_CID_TELVO_5000.txt") +
+                           CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_5000.txt", communityText(base)},
+                                       {"g_1_CID_TELVO_5000.txt", communityText(base)}}));
+}
+
+// Community id 127464, in the dynamic stage (the K4 arriving on 63729..63732: its last edge
+// lists the common neighbours 63729 and 63730 first) and in seeding. The files are compared
+// whole, without a listing of their differences, which would take gigabytes.
+TEST_F(Limits, GrowTakesCommunityId127464) {
+    const Graph base = bipartiteUnits(HIGHEST_ID, 5, 5);
+    write("g_0.txt", base.text());
+    write("g_1.txt",
+          "63729 63730\n63729 63731\n63729 63732\n63730 63731\n63730 63732\n63731 63732\n");
+    const Report report = {HIGHEST_ID,
+                           static_cast<std::uint32_t>(base.edges.size()),
+                           0,
+                           base.maxDegree(),
+                           4,
+                           25,
+                           base.maxId() - base.nodes()};
+    Outcome got = run("--grow g_0.txt 1 50");
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", report), base.maxId()) +
+                           fileLines(1, "127464", HIGHEST_ID + 1, "1", "g_1_CID_TELVO_5000.txt") +
+                           CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_TRUE(communityFiles() == (Files{{"g_0_CID_TELVO_5000.txt", communityText(base)},
+                                           {"g_1_CID_TELVO_5000.txt",
+                                            communityText(base) + "63729 63730 63731 63732 \n"}}));
+
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Graph more = bipartiteUnits(HIGHEST_ID + 1, 5, 5);
+    write("g_0.txt", more.text());
+    write("g_1.txt", "");
+    got = run("--grow g_0.txt 1 50");
+    const Report moreReport = {HIGHEST_ID + 1,
+                               static_cast<std::uint32_t>(more.edges.size()),
+                               0,
+                               more.maxDegree(),
+                               4,
+                               25,
+                               more.maxId() - more.nodes()};
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", moreReport), more.maxId()) +
+                           fileLines(1, "127464", HIGHEST_ID + 1, "1", "g_1_CID_TELVO_5000.txt") +
+                           CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_TRUE(communityFiles() == (Files{{"g_0_CID_TELVO_5000.txt", communityText(more)},
+                                           {"g_1_CID_TELVO_5000.txt", communityText(more)}}));
+}
+
+// Node id 63733 in the base file (where it is the bound) and in every handler (where it
+// grows the bound from 63732): it is a node like any other.
+TEST_F(Limits, GrowTakesNodeId63733) {
+    const std::string k4Line = "1 2 3 63732 \n";
+    write("g_0.txt", std::string(TOP_K4) + "63733 1\n");
+    write("g_1.txt", "");
+    Outcome got = run("--grow g_0.txt 1 0.7");
+    // 4..63731 are the outliers; 63733 has a neighbour in the K4
+    EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "0.7", "70", {1, 7, 0, 4, 4, 1, 63728}), 63733) +
+                           k4File(1) + CLOSING);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(communityFiles(),
+              (Files{{"g_0_CID_TELVO_70.txt", k4Line}, {"g_1_CID_TELVO_70.txt", k4Line}}));
+
+    struct Case {
+        std::string records;
+        std::string warning;  // printed before the file's report
+        std::string delta;
+        std::string communities;
+    };
+    const std::string absent = " does not previously exist in updateRemoveEdge()\n";
+    const Case cases[] = {
+        {"63733 5\n", "", "1", k4Line},
+        {"5 63733\n", "", "1", k4Line},
+        {"63733 5\n63733 6\n", "", "1", k4Line},
+        // 9 has one link into the K4: it stays out
+        {"9 1\n9 63733\n", "", "1", k4Line},
+        {"-63733 1\n", "Warning_0: edge (63733, 1)" + absent, "1", k4Line},
+        {"-1 63733\n", "Warning_0: edge (1, 63733)" + absent, "1", k4Line},
+        {"-63733 0\n",
+         "Warning: node 63733 is not previously existed prior to its removal in removeNode()\n",
+         "1", k4Line},
+    };
+    write("g_0.txt", TOP_K4);
+    const std::string prefix = k4Static() + k4File(1);
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write("g_0.txt", TOP_K4);
+        write("g_1.txt", "");
+        write("g_2.txt", c.records);
+        got = run("--grow g_0.txt 2 0.7");
+        const std::string file2 = fileLines(2, c.delta, 1, c.delta);
+        EXPECT_EQ(got.out,
+                  prefix + fileHeader(2) + c.warning + file2.substr(fileHeader(2).size()) + CLOSING)
+            << c.records;
+        EXPECT_EQ(got.status, 0) << c.records;
+        EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", k4Line},
+                                           {"g_1_CID_TELVO_70.txt", k4Line},
+                                           {"g_2_CID_TELVO_70.txt", c.communities}}))
+            << c.records;
+    }
 }
 
 }  // namespace

@@ -31,6 +31,27 @@ std::string maskTimings(const std::string& out) {
     return masked;
 }
 
+std::string asDefaultReport(const std::string& growOut) {
+    constexpr std::int64_t DEFAULT_N = 63732;
+    const std::string nLabel = "N = ";
+    const std::string outliersLabel = "maxOutliers = ";
+    std::string out;
+    std::istringstream lines(growOut);
+    std::string line;
+    std::int64_t n = DEFAULT_N;
+    while (std::getline(lines, line)) {
+        if (line.rfind(nLabel, 0) == 0) {
+            n = std::stoll(line.substr(nLabel.size()));
+            line = nLabel + std::to_string(DEFAULT_N);
+        } else if (line.rfind(outliersLabel, 0) == 0) {
+            const std::int64_t outliers = std::stoll(line.substr(outliersLabel.size()));
+            line = outliersLabel + std::to_string(outliers + DEFAULT_N - n);
+        }
+        out += line + (lines.eof() ? "" : "\n");
+    }
+    return out;
+}
+
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -63,8 +84,10 @@ void BinaryRun::write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
 }
 
-Outcome BinaryRun::run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TELVO_BINARY "' " + args;
+Outcome BinaryRun::run(const std::string& args) { return runCommand("'" TELVO_BINARY "' " + args); }
+
+Outcome BinaryRun::runCommand(const std::string& shellCommand) {
+    const std::string command = "cd '" + dir.string() + "' && " + shellCommand;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -82,6 +105,17 @@ Files BinaryRun::communityFiles() {
         files[name] = readAll(entry.path());
     }
     return files;
+}
+
+Outcome BinaryRun::runBothModes(const std::string& args) {
+    const Outcome standard = run(args);
+    const Files files = communityFiles();
+    for (const auto& [name, text] : files) fs::remove(dir / name);
+    const Outcome grown = run("--grow " + args);
+    EXPECT_EQ(grown.status, standard.status) << "telvo --grow " << args;
+    EXPECT_EQ(asDefaultReport(grown.out), standard.out) << "telvo --grow " << args;
+    EXPECT_EQ(communityFiles(), files) << "telvo --grow " << args;
+    return standard;
 }
 
 namespace {

@@ -25,6 +25,11 @@ struct Outcome {
 // by <t>, so that the rest of the output can be compared exactly.
 std::string maskTimings(const std::string& out);
 
+// A --grow run's standard output as the default run would print it: its N line shows the
+// largest node id instead of the default bound 63732, and every id between the two is one
+// more outlier (an id without neighbours) in the default run's maxOutliers line.
+std::string asDefaultReport(const std::string& growOut);
+
 // The whole content of a file ("" when it cannot be read).
 std::string readAll(const std::filesystem::path& path);
 
@@ -36,8 +41,16 @@ protected:
     void write(const std::string& name, const std::string& text);
     // Runs telvo with the arguments in the case folder; the timing values are masked.
     Outcome run(const std::string& args);
+    // Runs a shell command line in the case folder, likewise (a child that a signal ended
+    // shows the shell's status, 128 + the signal).
+    Outcome runCommand(const std::string& shellCommand);
     // Every community file in the case folder, by name.
     Files communityFiles();
+    // Runs telvo with the arguments, then (its community files removed) with --grow before
+    // them, and expects the same status, the same community files and the same standard
+    // output up to the lines that follow the node-id bound (asDefaultReport). Returns the
+    // default run's outcome; its community files are those left in the folder.
+    Outcome runBothModes(const std::string& args);
 
     // Runs telvo without a shell, as a child whose files may grow to fileSizeLimit bytes at
     // most (RLIMIT_FSIZE, with SIGXFSZ ignored: a write beyond the limit fails with EFBIG, as

@@ -16,8 +16,8 @@ std::string fault(const std::string& what, std::uint32_t id) {
 
 std::string checkGraph(const CheckOptions& options) {
     for (NodeId u = 1; u <= N; ++u) {
-        if (degree[u] > DEFAULT_DEG) return fault("degree above DEFAULT_DEG", u);
-        if (numCid[u] > MAX_NODE_CID) return fault("numCid above MAX_NODE_CID", u);
+        if (degree[u] > degreeLimit) return fault("degree above its limit", u);
+        if (numCid[u] > nodeCidLimit) return fault("numCid above its limit", u);
         if (degree[u] == 0 || !options.simpleGraph) continue;
         std::map<NodeId, std::uint32_t> times;
         for (std::uint32_t i = 0; i < degree[u]; ++i) ++times[adjList[u][i]];
@@ -43,7 +43,7 @@ std::uint32_t recountEdges(ComId c) {
 }
 
 std::string checkCommunities(const CheckOptions& options) {
-    if (numCOM >= MULTI_N) return fault("numCOM not below MULTI_N", numCOM);
+    if (numCOM >= comIdLimit) return fault("numCOM not below its limit", numCOM);
     for (ComId c = 1; c < n_ComID.size(); ++c) {
         if (n_ComID[c] == 0) {
             if (numEdgeList[c] != 0) return fault("empty community with edges", c);
