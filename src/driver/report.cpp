@@ -237,9 +237,13 @@ double sumDensity() {
         if (n == 0) continue;
         // A single member has no pair to be dense over: it adds 0, not 0/0.
         if (n == 1) continue;
-        const std::uint32_t numerator = 2 * numEdgeList[c];
-        const std::uint32_t denominator = (n - 1) * n;
-        delta += static_cast<double>(numerator) / static_cast<double>(denominator);
+        // The products are the rule's 32-bit ones, which the store's limits keep from
+        // wrapping; communities beyond them (--grow) take them in 64 bits instead.
+        const std::uint64_t numerator = std::uint64_t{2} * numEdgeList[c];
+        const std::uint64_t denominator = (std::uint64_t{n} - 1) * n;
+        delta += growMode ? static_cast<double>(numerator) / static_cast<double>(denominator)
+                          : static_cast<double>(static_cast<std::uint32_t>(numerator)) /
+                                static_cast<double>(static_cast<std::uint32_t>(denominator));
     }
     return delta;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "driver/driver.h"
 #include "static/static.h"
@@ -51,10 +52,20 @@ void noteSharedPercent(const char* text, double threshold) {
 }  // namespace
 
 int telvoMain(int argc, char** argv) {
+    // --grow, before the three arguments: every capacity follows the data
+    const bool grow = argc >= 2 && std::string_view(argv[1]) == "--grow";
+    if (grow) {
+        --argc;
+        ++argv;
+    }
+    setGrowMode(grow);
     if (argc < 4) {
         printLine(
             "Usage: TELVO <the_first_snapshot> <number_of_snapshots> <overlapping_threshold>");
         printLine("Example: telvo facebook_0.txt 25 0.7");
+        printLine(
+            "With --grow first (telvo --grow facebook_0.txt 25 0.7), every capacity follows the "
+            "data");
         return EXIT_USAGE;
     }
     const std::int64_t count = parseCount(argv[2]);

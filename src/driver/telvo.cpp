@@ -26,7 +26,7 @@ constexpr std::uint32_t ARRIVALS_PER_MERGE = 100;
 // The look-ahead record and what ended the file's changes.
 struct ChangeStream {
     ScanFile scan;
-    std::int32_t u = 0;
+    std::int64_t u = 0;
     std::uint32_t v = 0;
     std::uint64_t records = 0;
     RecordScan end = RecordScan::End;
@@ -36,9 +36,10 @@ struct ChangeStream {
 // record is taken whole or not at all, and a number that does not fit its field ends the
 // run before anything else is dispatched.
 void readRecord(ChangeStream& in) {
-    const RecordScan got = scanRecord(in.scan, in.u, in.v);
+    const RecordScan got = scanRecord(in.scan, in.u, in.v, growMode);
     if (got == RecordScan::BadNodeId) {
-        printErrorAndExit("Error: node id outside the signed 32-bit range in TELVO()");
+        printErrorAndExit(growMode ? "Error: node id above 4294967294 in TELVO()"
+                                   : "Error: node id outside the signed 32-bit range in TELVO()");
     }
     if (got == RecordScan::BadNeighbour) {
         printErrorAndExit("Error: neighbour id outside the unsigned 32-bit range in TELVO()");
@@ -53,7 +54,7 @@ void readRecord(ChangeStream& in) {
     in.end = got;
 }
 
-NodeId negated(std::int32_t u) { return 0u - static_cast<std::uint32_t>(u); }
+NodeId negated(std::int64_t u) { return static_cast<NodeId>(-u); }
 
 void reportSnapshot(std::uint32_t index, const std::string& fName) {
     // The report reads ids as the files show them.
@@ -120,13 +121,15 @@ const ChangeHandlers realHandlers = {newEdge, newNode, removeEdge, removeNode,
 
 ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::uint32_t& arrivals,
                         ChangeProgress* progress) {
-    static NodeId link[DEFAULT_DEG];
+    // a group's neighbours: DEFAULT_DEG of them at most, any number with --grow
+    static List link(DEFAULT_DEG);
+    const std::uint32_t groupLimit = growMode ? NO_BOUND : DEFAULT_DEG;
     ChangeStream in;
     openScan(in.scan, file);
     readRecord(in);
     while (in.u != 0) {
         if (progress != nullptr) showProgress(*progress, in);
-        const std::int32_t node = in.u;
+        const std::int64_t node = in.u;
         link[0] = in.v;
         std::uint32_t n_link = 1;
         if (node < 0) {
@@ -135,8 +138,9 @@ ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::ui
             for (;;) {
                 readRecord(in);
                 if (in.u != node) break;
-                if (n_link == DEFAULT_DEG)
+                if (n_link == groupLimit)
                     printErrorAndExit("Error: n_link >= DEFAULT_DEG in TELVO()");
+                if (n_link == link.size()) link.resize(2 * link.size());
                 link[n_link++] = in.v;
             }
         }
@@ -152,7 +156,7 @@ ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::ui
         if (n_link == 1) {
             handlers.newEdge(static_cast<NodeId>(node), link[0]);
         } else {
-            handlers.newNode(static_cast<NodeId>(node), link, n_link);
+            handlers.newNode(static_cast<NodeId>(node), link.data(), n_link);
         }
         if (++arrivals == ARRIVALS_PER_MERGE) {
             handlers.merge(true);

@@ -11,11 +11,12 @@
 namespace telvo {
 
 bool updateNewEdge(NodeId nodeU, NodeId nodeV) {
-    if (nodeU > MAX_N || nodeV > MAX_N) {
+    if (nodeU > nodeIdLimit || nodeV > nodeIdLimit) {
         printErrorAndExit("Error: nodeU>=MAX_N || nodeV>=MAX_N in updateNewEdge()");
     }
     if (nodeU == 0 || nodeV == 0)
         printErrorAndExit("Error: nodeU==0 || nodeV==0 in updateNewEdge()");
+    if (growMode) growNodeIds(std::max(nodeU, nodeV));
     // Every node has its (possibly empty) lists already; a missing array is an empty one.
     const bool forward = findFirst(adjList[nodeU], degree[nodeU], nodeV) == degree[nodeU];
     if (forward) {

@@ -40,11 +40,13 @@ bool dropNeighbour(NodeId u, NodeId x, bool& isolated) {
 
 bool updateRemoveEdge(NodeId nodeU, NodeId nodeV, ComId* sharedCid, std::uint32_t& n_sharedCid) {
     n_sharedCid = 0;
-    if (nodeU > N || nodeU == 0 || nodeV > N || nodeV == 0) {
+    // with --grow an id beyond N names a node that has never had a link
+    const NodeId bound = growMode ? nodeIdLimit : N;
+    if (nodeU > bound || nodeU == 0 || nodeV > bound || nodeV == 0) {
         printErrorAndExit(
             "Error: nodeU>N || nodeU<=0 || nodeV>N || nodeV<=0 in updateRemoveEdge()");
     }
-    if (degree[nodeU] == 0 || degree[nodeV] == 0) {
+    if (nodeU > N || nodeV > N || degree[nodeU] == 0 || degree[nodeV] == 0) {
         warnEdge("Warning_0", nodeU, nodeV, "does not previously exist in updateRemoveEdge()");
         return false;
     }
@@ -63,7 +65,7 @@ bool updateRemoveEdge(NodeId nodeU, NodeId nodeV, ComId* sharedCid, std::uint32_
         const ComId c = Cid[nodeV][i];
         if (n_ComID[c] == 0 || countInt[c] != curStamp) continue;
         if (numEdgeList[c] > 0) setEdgeCount(c, numEdgeList[c] - 1);
-        if (n_sharedCid >= MAX_SHARED_CID) {
+        if (n_sharedCid >= (growMode ? NO_BOUND : MAX_SHARED_CID)) {
             printErrorAndExit("Error: n_sharedCid >= DEFAULT_DEG/2 in updateRemoveNode()");
         }
         sharedCid[n_sharedCid++] = c;
@@ -72,9 +74,13 @@ bool updateRemoveEdge(NodeId nodeU, NodeId nodeV, ComId* sharedCid, std::uint32_
 }
 
 void removeEdge(NodeId nodeU, NodeId nodeV) {
-    ComId sharedCid[MAX_SHARED_CID];
+    // the shared communities are entries of Cid[nodeV]: with --grow, as many as it holds
+    static List sharedCid(MAX_SHARED_CID);
+    if (growMode && nodeV <= N && numCid[nodeV] >= sharedCid.size()) {
+        sharedCid.resize(std::size_t{numCid[nodeV]} + 1);
+    }
     std::uint32_t n_sharedCid = 0;
-    if (!updateRemoveEdge(nodeU, nodeV, sharedCid, n_sharedCid)) return;
+    if (!updateRemoveEdge(nodeU, nodeV, sharedCid.data(), n_sharedCid)) return;
     const ComId start = lastSlot();
     for (std::uint32_t k = 0; k < n_sharedCid; ++k) {
         const ComId c = sharedCid[k];

@@ -71,12 +71,15 @@ bool namesRepeatedLink(NodeId nodeU, const NodeId* list, std::uint32_t count) {
 std::uint32_t adjNeiCount(ComId c) { return c < adjNei.size() ? adjNei[c] : 0; }
 
 void updateNewNode(NodeId nodeU, const NodeId* list, std::uint32_t count) {
-    if (nodeU > MAX_N) printErrorAndExit("Error: nodeU > MAX_N in updateNewNode()");
+    if (nodeU > nodeIdLimit) printErrorAndExit("Error: nodeU > MAX_N in updateNewNode()");
+    NodeId top = nodeU;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (list[i] == 0 || list[i] > MAX_N) {
+        if (list[i] == 0 || list[i] > nodeIdLimit) {
             printErrorAndExit("Error: list[i] == 0 || list[i] > MAX_N in updateNewNode()");
         }
+        top = std::max(top, list[i]);
     }
+    if (growMode) growNodeIds(top);
     if (tracking && adjacencySimple && namesRepeatedLink(nodeU, list, count)) noteRepeatedLink();
     const bool existing = degree[nodeU] > 0;
     if (existing) {

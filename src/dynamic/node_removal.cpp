@@ -25,8 +25,9 @@ void removeNodeFromAdjList(NodeId nodeU) {
 }
 
 void removeNode(NodeId nodeU) {
-    if (nodeU > MAX_N) printErrorAndExit("Error: nodeU>MAX_N in removeNode()");
-    if (degree[nodeU] == 0) {
+    if (nodeU > nodeIdLimit) printErrorAndExit("Error: nodeU>MAX_N in removeNode()");
+    // with --grow an id beyond N names a node that has never had a link
+    if (nodeU > N || degree[nodeU] == 0) {
         std::cout << "Warning: node " << nodeU
                   << " is not previously existed prior to its removal in removeNode()" << std::endl;
         return;

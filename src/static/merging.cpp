@@ -790,7 +790,7 @@ void rebuildCid(NodeId x, List& sorted) {
     sorted.assign(memberOf[x].begin(), memberOf[x].end());
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (sorted.size() > MAX_NODE_CID) {
+    if (sorted.size() > nodeCidLimit) {
         printErrorAndExit("Error: numCid[x] >= MAX_NODE_CID in reassignCommunityID()");
     }
     bool newCandidates = sorted.size() >= 2 && numCid[x] < 2;
@@ -848,7 +848,7 @@ constexpr std::uint32_t SLOTS_PER_LIVE = 4;
 
 void combineChangedCommunities(bool dynamicMode) {
     printMergingBanner(dynamicMode);
-    if (topCom >= MULTI_N || topCom > SLOTS_PER_LIVE * numLive + FIRST_COM_SLOTS) {
+    if (topCom >= comIdLimit || topCom > SLOTS_PER_LIVE * numLive + FIRST_COM_SLOTS) {
         materializeIds();
     }
     fitRound();

@@ -21,7 +21,7 @@ void finalRefinement(const List& oldn_ComID) {
     curStamp = 1;
     for (NodeId i = 1; i <= N; ++i) {
         if (numCid[i] == 0) continue;
-        if (numCid[i] >= MAX_NODE_CID) {
+        if (numCid[i] >= nodeCidLimit) {
             printErrorAndExit("Error: numCid[i] >= MAX_NODE_CID in finalRefinement()");
         }
         nextStamp();

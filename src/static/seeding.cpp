@@ -16,8 +16,8 @@ namespace {
 // The candidate set in interG becomes a community with ends / 2 internal edges.
 bool foundCommunity(std::uint32_t ends) {
     // Ids that dissolutions left empty are given up before the last one is taken.
-    if (tracking && numCOM + 1 >= MULTI_N) compactIdsForNewId();
-    if (numCOM >= MULTI_N) printErrorAndExit("Error: numCOM > MULTI_N in tryFormingNewCom().");
+    if (tracking && numCOM + 1 >= comIdLimit) compactIdsForNewId();
+    if (numCOM >= comIdLimit) printErrorAndExit("Error: numCOM > MULTI_N in tryFormingNewCom().");
     const ComId c = takeNewComId();
     markNodes(c);
     createCommunity(c, interG, n_interG, ends / 2, "Error: !ComID[numCOM] in newNode()");
@@ -55,9 +55,10 @@ bool reachesThresholdSimple(NodeId u, NodeId v, std::uint32_t& ends) {
     for (std::uint32_t i = 0; i < degree[v]; ++i) {
         const NodeId w = adjList[v][i];
         if (!neighbourMarks.has(w)) continue;
-        if (n_interG >= MAX_DATA_LIST - 2) {
+        if (n_interG + 2 >= interGLimit) {
             printErrorAndExit("Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()");
         }
+        roomInInterG(n_interG + 2);
         interG[n_interG++] = w;
     }
     const std::uint32_t numCommon = n_interG;

@@ -23,7 +23,7 @@ void findTinyCommunities(const char* fileName) {
         if (u == v || u == 0 || v == 0 || numCid[u] > 0 || numCid[v] > 0) continue;
         findIntersectionLinearG(u, v);
         if (n_interG != 3) continue;
-        if (numCOM >= MULTI_N)
+        if (numCOM >= comIdLimit)
             printErrorAndExit("Error : numCOM >= MULTI_N in findTinyCommunities()");
         const ComId c = takeNewComId();
         markNodes(c);

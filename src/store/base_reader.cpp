@@ -17,6 +17,16 @@ constexpr const char* BAD_ID = "Error: id > MAX_N || id < 0 in readFromFile()";
 
 bool acceptedPair(NodeId u, NodeId v) { return u != v && u != 0 && v != 0; }
 
+// The first pass of --grow: degree gets entries up to u, in geometric steps.
+void growDegrees(NodeId u) {
+    if (u <= N) return;
+    N = u;
+    if (degree.size() > N) return;
+    const std::size_t size = std::size_t{N} + 1;
+    degree.reserve(std::max(size, degree.size() + degree.size() / 2));
+    degree.resize(size, 0u);
+}
+
 // The base file is read four times (two passes here, one each for seeding and the triangle
 // pass), so it must be a file that reads the same every time: a pipe or a terminal would
 // give its text to the first pass only. Checked before the open, which would wait for a
@@ -35,7 +45,7 @@ void refuseBaseThatIsNoRegularFile(const char* fileName) {
 // other's list. One pass over the lists with a node-indexed mark finds every such entry;
 // each repeated pair is met from both ends.
 std::uint64_t countRepeatedPairs() {
-    List seenFrom(N + 1, 0);  // seenFrom[v] = u: v was met in u's list
+    List seenFrom(std::size_t{N} + 1, 0);  // seenFrom[v] = u: v was met in u's list
     std::uint64_t twice = 0;
     for (NodeId u = 1; u <= N; ++u) {
         const List& list = adjList[u];
@@ -63,7 +73,8 @@ bool readFromFile(const char* fileName, std::uint64_t& pairsRead, BaseFileNotes&
     std::FILE* file = initOpenFile(fileName, "read");
     ScanFile scan;
     openScan(scan, file);
-    N = MAX_N;
+    // With --grow the node arrays end at the largest id of an accepted pair.
+    N = growMode ? 0 : MAX_N;
     initDegree();
 
     NodeId u = 0;
@@ -79,6 +90,7 @@ bool readFromFile(const char* fileName, std::uint64_t& pairsRead, BaseFileNotes&
             continue;
         }
         ++M;
+        if (growMode) growDegrees(std::max(u, v));
         ++degree[u];
         ++degree[v];
         descending += u > v ? 1 : 0;
@@ -96,7 +108,7 @@ bool readFromFile(const char* fileName, std::uint64_t& pairsRead, BaseFileNotes&
     while (secondPass < pairsRead && readBasePair(scan, u, v, BAD_ID) == PairScan::Pair) {
         ++secondPass;
         if (!acceptedPair(u, v)) continue;
-        if (++accepted > M || degree[u] >= DEFAULT_DEG || degree[v] >= DEFAULT_DEG) {
+        if (++accepted > M || degree[u] >= degreeLimit || degree[v] >= degreeLimit) {
             printErrorAndExit(CHANGED);
         }
         adjList[u].push_back(v);

@@ -12,11 +12,19 @@ namespace telvo {
 
 namespace {
 
-// floor(m^((m-1)/m)) for m node pairs, the shared core of both threshold rules.
+// floor(m^((m-1)/m)) for m node pairs, the shared core of both threshold rules. Within the
+// store's limits the rule's 32-bit product does not wrap; beyond them (--grow) it is taken in
+// 64 bits, and a threshold past the 32-bit counts saturates (no count reaches it).
 std::uint32_t pairPower(std::uint32_t n) {
-    const std::uint32_t m = n * (n - 1) / 2;
+    if (!growMode) {
+        const std::uint32_t m = n * (n - 1) / 2;
+        const double e = static_cast<double>(m - 1) / static_cast<double>(m);
+        return static_cast<std::uint32_t>(std::pow(static_cast<double>(m), e));
+    }
+    const std::uint64_t m = std::uint64_t{n} * (n - 1) / 2;
     const double e = static_cast<double>(m - 1) / static_cast<double>(m);
-    return static_cast<std::uint32_t>(std::pow(static_cast<double>(m), e));
+    const double r = std::pow(static_cast<double>(m), e);
+    return r >= 4294967295.0 ? NO_BOUND : static_cast<std::uint32_t>(r);
 }
 
 std::array<std::uint32_t, 1001> buildMinEdgeTable() {
@@ -52,9 +60,10 @@ void findIntersectionLinearG(NodeId nodeA, NodeId nodeB) {
     for (std::uint32_t i = 0; i < degree[nodeB]; ++i) {
         const NodeId w = adjList[nodeB][i];
         if (countInt[w] != curStamp) continue;
-        if (n_interG >= MAX_DATA_LIST - 2) {
+        if (n_interG + 2 >= interGLimit) {
             printErrorAndExit("Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()");
         }
+        roomInInterG(n_interG + 2);
         interG[n_interG++] = w;
     }
     if (n_interG > 0) {
@@ -65,7 +74,7 @@ void findIntersectionLinearG(NodeId nodeA, NodeId nodeB) {
 
 void markNodes(ComId comID) {
     // While tracking, comID is a slot; the new community's id is numCOM.
-    if ((tracking ? numCOM : comID) >= MULTI_N) {
+    if ((tracking ? numCOM : comID) >= comIdLimit) {
         printErrorAndExit("Error: comID >= MULTI_N in markNodes()");
     }
     for (std::uint32_t i = 0; i < n_interG; ++i) {
@@ -176,9 +185,10 @@ std::uint64_t sharedOutsideReach = 0;
 namespace {
 
 void appendShared(NodeId w) {
-    if (n_interH >= MAX_NODE_INTER) {
+    if (n_interH >= interHLimit) {
         printErrorAndExit("Error: n_interH >= MAX_NODE_INTER in findComIDIntersection()");
     }
+    roomInInterH(n_interH);
     interH[n_interH++] = w;
 }
 
@@ -241,9 +251,10 @@ void findComIDIntersectionH(ComId comA, ComId comB) {
     for (std::uint32_t i = 0; i < n_ComID[comB]; ++i) {
         const NodeId w = ComID[comB][i];
         if (countInt[w] != curStamp) continue;
-        if (n_interH >= MAX_NODE_INTER) {
+        if (n_interH >= interHLimit) {
             printErrorAndExit("Error: n_interH >= MAX_NODE_INTER in findComIDIntersection()");
         }
+        roomInInterH(n_interH);
         interH[n_interH++] = w;
     }
 }

@@ -88,7 +88,7 @@ NumberScan scanNumber(ScanFile& scan, std::uint64_t& magnitude, bool& negative) 
 
 namespace {
 
-// A base-file number is a node id only when it lies in 0..MAX_N; "-0" is plain 0.
+// A base-file number is a node id only when it lies in 0..nodeIdLimit; "-0" is plain 0.
 PairScan scanNodeId(ScanFile& scan, std::uint32_t& id) {
     std::uint64_t magnitude = 0;
     bool negative = false;
@@ -96,7 +96,7 @@ PairScan scanNodeId(ScanFile& scan, std::uint32_t& id) {
     if (got == NumberScan::End) return PairScan::End;
     if (got == NumberScan::Text) return PairScan::Text;
     if (got == NumberScan::Failed) return PairScan::Failed;
-    if (magnitude > MAX_N || (negative && magnitude != 0)) return PairScan::BadId;
+    if (magnitude > nodeIdLimit || (negative && magnitude != 0)) return PairScan::BadId;
     id = static_cast<std::uint32_t>(magnitude);
     return PairScan::Pair;
 }
@@ -129,6 +129,13 @@ PairScan readBasePair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v,
 }
 
 RecordScan scanRecord(ScanFile& scan, std::int32_t& u, std::uint32_t& v) {
+    std::int64_t wide = 0;
+    const RecordScan got = scanRecord(scan, wide, v, false);
+    if (got == RecordScan::Record) u = static_cast<std::int32_t>(wide);
+    return got;
+}
+
+RecordScan scanRecord(ScanFile& scan, std::int64_t& u, std::uint32_t& v, bool wide) {
     constexpr std::uint64_t INT32_TOP = std::uint64_t{1} << 31;
     constexpr std::uint64_t UINT32_TOP = std::uint64_t{1} << 32;
     std::uint64_t magnitude = 0;
@@ -137,10 +144,11 @@ RecordScan scanRecord(ScanFile& scan, std::int32_t& u, std::uint32_t& v) {
     if (got == NumberScan::End) return RecordScan::End;
     if (got == NumberScan::Text) return RecordScan::Text;
     if (got == NumberScan::Failed) return RecordScan::Failed;
-    if (negative ? magnitude > INT32_TOP : magnitude >= INT32_TOP) return RecordScan::BadNodeId;
+    const bool outside =
+        wide ? magnitude > GROW_MAX_N : (negative ? magnitude > INT32_TOP : magnitude >= INT32_TOP);
+    if (outside) return RecordScan::BadNodeId;
     if (magnitude == 0) return RecordScan::ZeroId;
-    u = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-                 : static_cast<std::int32_t>(magnitude);
+    u = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     got = scanNumber(scan, magnitude, negative);
     if (got == NumberScan::Failed) return RecordScan::Failed;
     if (got != NumberScan::Number) return RecordScan::Text;

@@ -43,10 +43,10 @@ NumberScan scanNumber(ScanFile& scan, std::uint64_t& magnitude, bool& negative);
 // ---- base file pairs --------------------------------------------------------------------
 
 enum class PairScan : std::uint8_t {
-    Pair,    // both numbers of a pair were read, each a node id 0..MAX_N
+    Pair,    // both numbers of a pair were read, each a node id 0..nodeIdLimit
     End,     // the file ended cleanly before the pair's first number
     Text,    // text, or a lone last number, ended the list
-    BadId,   // a number that is no node id: above MAX_N, or negative (but "-0")
+    BadId,   // a number that is no node id: above nodeIdLimit, or negative (but "-0")
     Failed,  // a read failed before the pair was whole
 };
 
@@ -70,5 +70,8 @@ enum class RecordScan : std::uint8_t {
 };
 
 RecordScan scanRecord(ScanFile& scan, std::int32_t& u, std::uint32_t& v);
+// The same, where wide lets the node id's magnitude run to GROW_MAX_N (--grow), with the
+// sign still telling a removal.
+RecordScan scanRecord(ScanFile& scan, std::int64_t& u, std::uint32_t& v, bool wide);
 
 }  // namespace telvo

@@ -36,8 +36,45 @@ MarkSet neighbourMarks;
 bool rowsKept = false;
 List rowOf;
 std::vector<std::vector<std::uint64_t>> adjRows;
-std::uint32_t interG[MAX_DATA_LIST];
-std::uint32_t interH[MAX_NODE_INTER];
+bool growMode = false;
+std::uint32_t nodeIdLimit = MAX_N;
+std::uint32_t degreeLimit = DEFAULT_DEG;
+std::uint32_t nodeCidLimit = MAX_NODE_CID;
+std::uint32_t comIdLimit = MULTI_N;
+std::uint32_t interGLimit = MAX_DATA_LIST;
+std::uint32_t interHLimit = MAX_NODE_INTER;
+
+namespace {
+
+List interGRoom(MAX_DATA_LIST);
+List interHRoom(MAX_NODE_INTER);
+
+}  // namespace
+
+std::uint32_t* interG = interGRoom.data();
+std::uint32_t* interH = interHRoom.data();
+
+void setGrowMode(bool on) {
+    growMode = on;
+    nodeIdLimit = on ? GROW_MAX_N : MAX_N;
+    degreeLimit = on ? NO_BOUND : DEFAULT_DEG;
+    nodeCidLimit = on ? NO_BOUND : MAX_NODE_CID;
+    comIdLimit = on ? NO_BOUND : MULTI_N;
+    interGLimit = on ? NO_BOUND : MAX_DATA_LIST;
+    interHLimit = on ? NO_BOUND : MAX_NODE_INTER;
+}
+
+void roomInInterG(std::uint32_t n) {
+    if (n < interGRoom.size()) return;
+    interGRoom.resize(std::max<std::size_t>(2 * interGRoom.size(), std::size_t{n} + 1));
+    interG = interGRoom.data();
+}
+
+void roomInInterH(std::uint32_t n) {
+    if (n < interHRoom.size()) return;
+    interHRoom.resize(std::max<std::size_t>(2 * interHRoom.size(), std::size_t{n} + 1));
+    interH = interHRoom.data();
+}
 
 namespace {
 
@@ -78,7 +115,7 @@ void initAdjList() {
     maxDegree = 0;
     for (NodeId a = 1; a <= N; ++a) {
         if (degree[a] == 0) continue;
-        if (degree[a] > DEFAULT_DEG)
+        if (degree[a] > degreeLimit)
             printErrorAndExit("Error: degree[a] > DEFAULT_DEG in initAdjList()");
         maxDegree = std::max(maxDegree, degree[a]);
         try {
@@ -103,6 +140,7 @@ void initComID_n_ComID_numEdgeList() {
     assignOrExit(ComID, FIRST_COM_SLOTS, "Error: !ComID[] in initComID_n_ComID_numEdgeList()");
     assignOrExit(n_ComID, FIRST_COM_SLOTS,
                  "Error: Not enough memory for n_ComID[] in initComID_n_ComID_numEdgeList()");
+    if (countInt.size() < FIRST_COM_SLOTS) countInt.resize(FIRST_COM_SLOTS, 0u);
     assignOrExit(numEdgeList, FIRST_COM_SLOTS,
                  "Error: Not enough memory for numEdgeList[] in initComID_n_ComID_numEdgeList()");
 }
@@ -181,6 +219,30 @@ void dropRows() {
     List().swap(freeRows);
 }
 
+void growNodeIds(NodeId u) {
+    if (u <= N) return;
+    N = u;
+    const std::size_t size = std::size_t{N} + 1;
+    // geometric steps, so that ids arriving one by one cost no more than a copy each time
+    // the arrays double
+    const auto fit = [size](auto& array) {
+        if (array.size() >= size) return;
+        if (array.capacity() < size) array.reserve(std::max(size, array.size() + array.size() / 2));
+        array.resize(size);
+    };
+    fit(degree);
+    fit(adjList);
+    fit(numCid);
+    fit(Cid);
+    fit(countInt);
+    neighboursMarkedOf = 0;
+    if (rowsKept) {
+        fit(rowOf);
+        for (std::vector<std::uint64_t>& row : adjRows) row.resize(rowWords(), 0u);
+    }
+    if (tracking) growTrackedNodes(size);
+}
+
 void markNeighboursOf(NodeId u) {
     if (neighboursMarkedOf == u) return;
     neighbourMarks.clear(std::size_t{N} + 1);
@@ -189,7 +251,7 @@ void markNeighboursOf(NodeId u) {
 }
 
 void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
-    if (degree[u] >= DEFAULT_DEG) printErrorAndExit(fullMessage);
+    if (degree[u] >= degreeLimit) printErrorAndExit(fullMessage);
     if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
     storeSlot(adjList[u], degree[u], x);
     ++degree[u];
@@ -229,7 +291,7 @@ void dropAllNeighbours(NodeId u) {
 }
 
 void appendCid(NodeId u, ComId c, const char* fullMessage) {
-    if (numCid[u] >= MAX_NODE_CID) printErrorAndExit(fullMessage);
+    if (numCid[u] >= nodeCidLimit) printErrorAndExit(fullMessage);
     storeSlot(Cid[u], numCid[u], c);
     ++numCid[u];
     if (tracking) noteCidAppended(u);

@@ -30,6 +30,27 @@ using NodeId = std::uint32_t;
 using ComId = std::uint32_t;
 using List = std::vector<std::uint32_t>;
 
+// ---- capacities in use --------------------------------------------------------------------
+// The limits above, unless the run follows the data (--grow): node ids then run to
+// GROW_MAX_N, the node-indexed arrays are sized by the largest id seen, and lists, community
+// ids, candidate sets, intersections and change groups have no bound of their own.
+
+constexpr std::uint32_t GROW_MAX_N = 4294967294u;
+constexpr std::uint32_t NO_BOUND = UINT32_MAX;
+
+extern bool growMode;
+extern std::uint32_t nodeIdLimit;   // largest node id a file may name
+extern std::uint32_t degreeLimit;   // neighbour entries of one node
+extern std::uint32_t nodeCidLimit;  // community ids of one node
+extern std::uint32_t comIdLimit;    // community ids stay below it
+extern std::uint32_t interGLimit;   // entries of interG
+extern std::uint32_t interHLimit;   // entries of interH
+// The capacities of the default run, or those that follow the data.
+void setGrowMode(bool on);
+// Makes node id u usable (--grow): every node-indexed array gets entries up to u, and N
+// becomes u where it was lower.
+void growNodeIds(NodeId u);
+
 // ---- scalars ----------------------------------------------------------------------------
 
 extern std::uint32_t N;            // node-id bound; MAX_N once the base file is read
@@ -63,8 +84,11 @@ extern List numEdgeList;         // numEdgeList[c]: internal edge count as kept 
 // marks by node id or community id as the current user chooses: N + 1 entries, or as many as
 // the community-indexed arrays where they are longer
 extern List countInt;
-extern std::uint32_t interG[MAX_DATA_LIST];   // common neighbours, then the two nodes
-extern std::uint32_t interH[MAX_NODE_INTER];  // shared members of two communities
+extern std::uint32_t* interG;  // common neighbours, then the two nodes (interGLimit entries)
+extern std::uint32_t* interH;  // shared members of two communities (interHLimit entries)
+// Room for entry n of interG (interH) where the capacities follow the data.
+void roomInInterG(std::uint32_t n);
+void roomInInterH(std::uint32_t n);
 
 // A set of ids emptied in constant time, like countInt with curStamp, but owned by one user:
 // it outlives calls of procedures that take stamps, so a caller can keep it across them.

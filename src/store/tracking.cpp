@@ -90,6 +90,14 @@ const MarkSet& markMembers(ComId c) {
     return m->members;
 }
 
+void growTrackedNodes(std::size_t size) {
+    if (memberOf.size() < size) memberOf.resize(size);
+    if (uncleanFlag.size() < size) uncleanFlag.resize(size, 0);
+    if (trackMark.size() < size) trackMark.resize(size, 0u);
+    // marks made for fewer nodes: made again when next asked for
+    unmarkAll();
+}
+
 void resetTracking() {
     tracking = false;
     for (MarkedCommunity& m : markedComs) {

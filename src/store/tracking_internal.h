@@ -19,5 +19,7 @@ void noteEmptied(ComId c);
 void noteJoining(ComId c, NodeId x);
 void noteLeaving(ComId c, NodeId x);
 void resetTracking();
+// The node-indexed tracking arrays get size entries (node ids arriving beyond N, --grow).
+void growTrackedNodes(std::size_t size);
 
 }  // namespace telvo

@@ -28,7 +28,9 @@ class EndToEnd : public telvo::test::BinaryRun {};
 TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
     const std::string usage =
         "Usage: TELVO <the_first_snapshot> <number_of_snapshots> <overlapping_threshold>\n"
-        "Example: telvo facebook_0.txt 25 0.7\n";
+        "Example: telvo facebook_0.txt 25 0.7\n"
+        "With --grow first (telvo --grow facebook_0.txt 25 0.7), every capacity follows the "
+        "data\n";
     const std::string count = "Usage: <number_of_snapshots> must be a possitive integer\n";
     const std::string threshold =
         "Usage: <overlapping_threshold> must be a number above -1 and below 100\n";
@@ -42,6 +44,10 @@ TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
     const Case cases[] = {
         {"", usage},
         {"g_0.txt 3", usage},
+        {"--grow", usage},
+        {"--grow g_0.txt 3", usage},
+        {"--grow g_0.txt 0 0.7", count},
+        {"--grow g_0.txt 1 0,7", threshold},
         {"g_0.txt 0 0.7", count},
         {"g_0.txt -3 0.7", count},
         {"g_0.txt abc 0.7", count},
