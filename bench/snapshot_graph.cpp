@@ -41,7 +41,7 @@ void refuseNodeZero(NodeId x) {
     if (x == 0) throw ReplayError("an arrival links to node 0, which telvo refuses");
 }
 
-// The lists of u, or nullptr for a node without neighbours.
+// The list of u, or nullptr for a node without neighbours.
 Neighbours* listWithNeighbours(SnapshotGraph& g, NodeId u) {
     const auto it = g.slotOf.find(u);
     if (it == g.slotOf.end() || g.lists[it->second].empty()) return nullptr;
@@ -188,7 +188,6 @@ void applyChangeFile(SnapshotGraph& g, const std::string& path) {
     std::int32_t u = 0;
     std::uint32_t v = 0;
     Neighbours links;
-    // Consecutive records of one positive node form a group; a removal is a group alone.
     bool more = nextRecord(scan, path, u, v);
     while (more) {
         const std::int32_t node = u;

@@ -1,7 +1,7 @@
 // The graph telvo holds after each change file, replayed from the files without any
-// community work: the base file's pairs, then every change group, cut by the tool's own
-// change-file loop and applied to the neighbour lists the way telvo's handlers apply it
-// (which links an arrival adds, which entry a removal takes, in which order). Written back
+// community work: the base file's pairs, then every change group, cut by the tool's rule and
+// applied to the neighbour lists the way telvo's handlers apply it (which links an arrival
+// adds, which entry a removal takes, in which order). Written back
 // as a base file, a snapshot gives telvo the same neighbour lists, as multisets, for a
 // static run on that snapshot's graph.
 //
@@ -53,7 +53,9 @@ void removeNode(SnapshotGraph& g, NodeId u);
 // Reads a base file's pairs the way telvo's reader takes them (text or a lone last number
 // ends the list).
 void readBaseFile(SnapshotGraph& g, const std::string& path);
-// Applies one change file through the tool's change-file loop.
+// Applies one change file: consecutive records of one positive node form a group, a removal
+// is a group of its own, and node id 0, text or the end of the file ends the changes. A group
+// may hold any number of records (the default mode's limit is telvo's to enforce).
 void applyChangeFile(SnapshotGraph& g, const std::string& path);
 
 // What a written edge list holds, and what of the lists it cannot hold: a self entry (a
