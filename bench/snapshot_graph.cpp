@@ -73,9 +73,10 @@ bool scanBaseId(ScanFile& scan, const std::string& path, NodeId& id) {
     return true;
 }
 
-// The next change record; false where the changes end (the end, node id 0, text).
-bool nextRecord(ScanFile& scan, const std::string& path, std::int32_t& u, std::uint32_t& v) {
-    switch (scanRecord(scan, u, v)) {
+// The next change record; false where the changes end (the end, node id 0, text). Node ids
+// run as far as --grow takes them.
+bool nextRecord(ScanFile& scan, const std::string& path, std::int64_t& u, std::uint32_t& v) {
+    switch (scanRecord(scan, u, v, true)) {
         case RecordScan::Record:
             return true;
         case RecordScan::End:
@@ -185,16 +186,16 @@ void applyChangeFile(SnapshotGraph& g, const std::string& path) {
     const File file = openForReading(path);
     ScanFile scan;
     openScan(scan, file.get());
-    std::int32_t u = 0;
+    std::int64_t u = 0;
     std::uint32_t v = 0;
     Neighbours links;
     bool more = nextRecord(scan, path, u, v);
     while (more) {
-        const std::int32_t node = u;
+        const std::int64_t node = u;
         links.assign(1, v);
         more = nextRecord(scan, path, u, v);
         if (node < 0) {
-            const NodeId removed = 0u - static_cast<std::uint32_t>(node);
+            const NodeId removed = static_cast<NodeId>(-node);
             if (links[0] != 0) {
                 removeEdge(g, removed, links[0]);
             } else {

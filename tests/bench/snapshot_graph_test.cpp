@@ -45,6 +45,18 @@ constexpr const char* H0 = "1 2\n2 3\n3 1\n";
 constexpr const char* H1 = "4 4\n3 9\n3 9\n4 2\n";
 constexpr const char* H2 = "-4 0\n";
 
+// Ids past the default bound, a node arrival of more links than a default group holds (its
+// change file is written by growLinks), an edge removal among the large ids.
+constexpr const char* W0 = "70000 70001\n70001 70002\n70002 70000\n";
+constexpr const char* W2 = "-70000 70001\n90000 70002\n";
+constexpr std::uint32_t GROW_LINKS = DEFAULT_DEG + 500;
+
+std::string growLinks() {
+    std::string text;
+    for (NodeId x = 1; x <= GROW_LINKS; ++x) text += "100000 " + std::to_string(x) + "\n";
+    return text + "100000 70000\n";
+}
+
 void writeSeries(const std::string& prefix, const std::vector<const char*>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         test::writeTempFile(prefix + "_" + std::to_string(i) + ".txt", files[i]);
@@ -82,7 +94,8 @@ Lists storeLists() {
 
 // The lists of telvo's own store: the static stage, then each change file through the tool's
 // change-file loop and handlers, with its closing merge.
-std::vector<Lists> telvoLists(const std::string& base, std::uint32_t count) {
+std::vector<Lists> telvoLists(const std::string& base, std::uint32_t count, bool grow) {
+    setGrowMode(grow);
     OVERLAP_THRESHOLD = 0.7;
     std::vector<Lists> snapshots;
     CAPTURE_STDOUT({
@@ -101,6 +114,7 @@ std::vector<Lists> telvoLists(const std::string& base, std::uint32_t count) {
             snapshots.push_back(storeLists());
         }
     });
+    setGrowMode(false);
     return snapshots;
 }
 
@@ -144,24 +158,38 @@ TEST_F(SnapshotGraphs, CountsTheEntriesABaseFileCannotHold) {
 TEST_F(SnapshotGraphs, ListsAreTelvosOwnAfterEveryFile) {
     writeSeries("g", {G0, G1, G2, G3});
     writeSeries("h", {H0, H1, H2});
+    const std::string links = growLinks();
+    writeSeries("w", {W0, links.c_str(), W2});
     const std::string dir = test::tempDir();
     const struct {
         std::string base;
         std::uint32_t count;
+        bool grow;
     } series[] = {
-        {dir + "/g_0.txt", 3},
-        {dir + "/h_0.txt", 2},
-        {std::string(TELVO_EXAMPLES_DIR) + "/sample_0.txt", 4},
+        {dir + "/g_0.txt", 3, false},
+        {dir + "/h_0.txt", 2, false},
+        {std::string(TELVO_EXAMPLES_DIR) + "/sample_0.txt", 4, false},
+        {dir + "/w_0.txt", 2, true},
     };
     for (const auto& s : series) {
         const std::vector<Lists> replayed = replayedLists(s.base, s.count);
-        const std::vector<Lists> telvo = telvoLists(s.base, s.count);
+        const std::vector<Lists> telvo = telvoLists(s.base, s.count, s.grow);
         resetStore();
         ASSERT_EQ(replayed.size(), telvo.size());
         for (std::size_t t = 0; t < telvo.size(); ++t) {
             EXPECT_EQ(replayed[t], telvo[t]) << s.base << ", snapshot " << t;
         }
     }
+}
+
+// Node ids as large as --grow takes them, in arrivals and removals.
+TEST_F(SnapshotGraphs, ReplaysIdsUpToTheGrowBound) {
+    writeSeries("x", {"1 2\n", "3000000000 1\n4294967294 2\n", "-3000000000 0\n"});
+    const std::string dir = test::tempDir();
+    const auto notes = bench::writeSnapshots(dir + "/x_0.txt", 2, dir + "/out");
+    EXPECT_EQ(test::readFile(dir + "/out/snap_1_0.txt"), "1 2\n1 3000000000\n2 4294967294\n");
+    EXPECT_EQ(test::readFile(dir + "/out/snap_2_0.txt"), "1 2\n2 4294967294\n");
+    EXPECT_EQ(notes[1].pairs, 2u);
 }
 
 // Read back by telvo's reader, a written snapshot gives every node the neighbours the replay
