@@ -94,5 +94,11 @@ TELVO_ARGS=--no-such-option bench >"$scratch/bad.txt" 2>&1 || status=$?
 [ "$(cat "$scratch/bad.txt")" = "bench/run: telvo --no-such-option sample_0.txt 4 0.7 failed: \
 $scratch/runs/sample/stdout.txt" ] || fail "failing telvo: $(cat "$scratch/bad.txt")"
 
+status=0
+bench x >"$scratch/bad.txt" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "refused threshold: status $status, not 1"
+[ "$(cat "$scratch/bad.txt")" = "bench/run: telvo sample_0.txt 4 x failed: \
+$scratch/runs/sample/stdout.txt" ] || fail "refused threshold: $(cat "$scratch/bad.txt")"
+
 [ "$failures" = 0 ] && echo "bench/run: all checks passed"
 [ "$failures" = 0 ]
