@@ -26,12 +26,14 @@ std::uint64_t scanBase(const std::string& name) {
     if (file == nullptr) throw std::runtime_error("cannot open " + name);
     telvo::ScanFile scan;
     telvo::openScan(scan, file);
-    std::uint32_t u = 0;
-    std::uint32_t v = 0;
-    std::uint64_t pairs = 0;
-    while (telvo::scanPair(scan, u, v) == telvo::PairScan::Pair) ++pairs;
+    // Two numbers a pair, whatever their size: the node ids of telvo --grow lie beyond the
+    // default mode's, at which the tool's pair scan would stop.
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    std::uint64_t numbers = 0;
+    while (telvo::scanNumber(scan, magnitude, negative) == telvo::NumberScan::Number) ++numbers;
     std::fclose(file);
-    return pairs;
+    return numbers / 2;
 }
 
 std::uint64_t scanChanges(const std::string& name) {
