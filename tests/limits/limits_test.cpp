@@ -234,6 +234,9 @@ class Limits : public telvo::test::BinaryRun {
 protected:
     // The id-churn case, telvo run with the options before its arguments.
     void expectChurnCompactsTheEmptyIds(const std::string& options);
+    // HIGHEST_ID communities in the base; then 63729..63732 arrive as a K4, whose last edge
+    // seeds the next.
+    Graph writeTheNextIdSeries();
 };
 
 // ---- degree: DEFAULT_DEG neighbour entries per node ------------------------------------------
@@ -462,19 +465,24 @@ TEST_F(Limits, EdgeRemovalWith1250SharedCommunitiesAnd1251) {
 constexpr std::uint32_t HIGHEST_ID = 127463;
 const std::string NO_ID = "Error: comID >= MULTI_N in markNodes()";
 
-TEST_F(Limits, CommunityIdsReach127463AndTheNextIsRefused) {
+// A base of `units` bipartite units, each founding one community, and its report with the
+// given outliers.
+Report unitsReport(const Graph& base, std::uint32_t units, std::uint32_t outliers) {
+    return {units,   static_cast<std::uint32_t>(base.edges.size()), 0, base.maxDegree(), 4, 25,
+            outliers};
+}
+
+Graph Limits::writeTheNextIdSeries() {
     const Graph base = bipartiteUnits(HIGHEST_ID, 5, 5);
     write("g_0.txt", base.text());
-    // 63729..63732 arrive as a K4: the last edge seeds it
     write("g_1.txt",
           "63729 63730\n63729 63731\n63729 63732\n63730 63731\n63730 63732\n63731 63732\n");
-    const Report report = {HIGHEST_ID,
-                           static_cast<std::uint32_t>(base.edges.size()),
-                           0,
-                           base.maxDegree(),
-                           4,
-                           25,
-                           MAX_N - base.nodes()};
+    return base;
+}
+
+TEST_F(Limits, CommunityIdsReach127463AndTheNextIsRefused) {
+    const Graph base = writeTheNextIdSeries();
+    const Report report = unitsReport(base, HIGHEST_ID, MAX_N - base.nodes());
     const Outcome got = run("g_0.txt 1 50");
     EXPECT_EQ(got.out, zemb("g_0.txt", "50", "5000", report) + fileHeader(1) + NO_ID + "\n");
     EXPECT_EQ(got.status, 1);
@@ -896,17 +904,8 @@ TEST_F(Limits, GrowTakesAnEdgeRemovalWith1251SharedCommunities) {
 // lists the common neighbours 63729 and 63730 first) and in seeding. The files are compared
 // whole, without a listing of their differences, which would take gigabytes.
 TEST_F(Limits, GrowTakesCommunityId127464) {
-    const Graph base = bipartiteUnits(HIGHEST_ID, 5, 5);
-    write("g_0.txt", base.text());
-    write("g_1.txt",
-          "63729 63730\n63729 63731\n63729 63732\n63730 63731\n63730 63732\n63731 63732\n");
-    const Report report = {HIGHEST_ID,
-                           static_cast<std::uint32_t>(base.edges.size()),
-                           0,
-                           base.maxDegree(),
-                           4,
-                           25,
-                           base.maxId() - base.nodes()};
+    const Graph base = writeTheNextIdSeries();
+    const Report report = unitsReport(base, HIGHEST_ID, base.maxId() - base.nodes());
     Outcome got = run("--grow g_0.txt 1 50");
     EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", report), base.maxId()) +
                            fileLines(1, "127464", HIGHEST_ID + 1, "1", "g_1_CID_TELVO_5000.txt") +
@@ -922,13 +921,7 @@ TEST_F(Limits, GrowTakesCommunityId127464) {
     write("g_0.txt", more.text());
     write("g_1.txt", "");
     got = run("--grow g_0.txt 1 50");
-    const Report moreReport = {HIGHEST_ID + 1,
-                               static_cast<std::uint32_t>(more.edges.size()),
-                               0,
-                               more.maxDegree(),
-                               4,
-                               25,
-                               more.maxId() - more.nodes()};
+    const Report moreReport = unitsReport(more, HIGHEST_ID + 1, more.maxId() - more.nodes());
     EXPECT_EQ(got.out, withBound(zemb("g_0.txt", "50", "5000", moreReport), more.maxId()) +
                            fileLines(1, "127464", HIGHEST_ID + 1, "1", "g_1_CID_TELVO_5000.txt") +
                            CLOSING);
