@@ -485,10 +485,11 @@ struct ChangedRound {
 ChangedRound changedRound;
 
 // The members comA shares with every community, counted in one walk of its members'
-// memberOf lists: a pair found to share at most one member scores -1 without its
-// intersection. The counts hold while comA and the communities it meets keep their members,
-// that is until comA's first merge, and only between communities without repeats (memberOf
-// then names each holder once per member).
+// memberOf lists, so that a pair whose count alone keeps its score below the threshold
+// (belowByCount) is passed over without its intersection. The counts hold while comA and the
+// communities it meets keep their members: a merge of comA changes only the two, so they are
+// taken again after it. They are read only between communities without repeats, where
+// memberOf names each holder once per member.
 struct SharedCount {
     std::uint32_t stamp = 0;  // stamp == SharedCounts::now: count is this walk's
     std::uint32_t count = 0;
