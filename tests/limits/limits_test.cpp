@@ -341,8 +341,7 @@ TEST_F(Limits, EdgeWith998CommonNeighboursSeedsAnd999EndTheRun) {
     EXPECT_EQ(communityFiles(),
               (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 \n"}, {"g_1_CID_TELVO_70.txt", "1 2 3 \n"}}));
 
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    emptyFolder();
     write("g_0.txt", commonNeighbours(999));
     got = run("g_0.txt 1 0.7");
     EXPECT_EQ(got.out, zembStart("g_0.txt") + ">>> Finding dense communities" + NOT_A_LIST + "\n");
@@ -451,8 +450,7 @@ TEST_F(Limits, EdgeRemovalWith1250SharedCommunitiesAnd1251) {
             EXPECT_EQ(got.status, 1);
             EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_5000.txt", communityText(base)}}));
         }
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        emptyFolder();
     }
 }
 
@@ -818,8 +816,7 @@ TEST_F(Limits, GrowTakes999And1000CommonNeighbours) {
     EXPECT_EQ(communityFiles(),
               (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 \n"}, {"g_1_CID_TELVO_70.txt", "1 2 3 \n"}}));
 
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    emptyFolder();
     write("g_0.txt", commonNeighbours(998));
     write("g_1.txt", "1001 1\n1001 2\n-1 3\n");
     write("g_2.txt", "1002 1\n1002 2\n1 2\n");
@@ -854,8 +851,7 @@ TEST_F(Limits, GrowTakesAHubIn4001Communities) {
             << k;
     }
 
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    emptyFolder();
     const Graph base = hubGraph(3999);
     write("g_0.txt", base.text());
     write("g_1.txt", hubArrival(3999));
@@ -915,8 +911,7 @@ TEST_F(Limits, GrowTakesCommunityId127464) {
                                            {"g_1_CID_TELVO_5000.txt",
                                             communityText(base) + "63729 63730 63731 63732 \n"}}));
 
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    emptyFolder();
     const Graph more = bipartiteUnits(HIGHEST_ID + 1, 5, 5);
     write("g_0.txt", more.text());
     write("g_1.txt", "");
@@ -966,8 +961,7 @@ TEST_F(Limits, GrowTakesNodeId63733) {
     write("g_0.txt", TOP_K4);
     const std::string prefix = k4Static() + k4File(1);
     for (const Case& c : cases) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        emptyFolder();
         write("g_0.txt", TOP_K4);
         write("g_1.txt", "");
         write("g_2.txt", c.records);

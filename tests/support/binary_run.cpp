@@ -66,6 +66,10 @@ void BinaryRun::SetUp() {
         if (c == '/') c = '_';
     }
     dir = fs::temp_directory_path() / ("telvo_e2e_" + std::to_string(getpid()) + "_" + name);
+    emptyFolder();
+}
+
+void BinaryRun::emptyFolder() {
     fs::remove_all(dir);
     fs::create_directories(dir);
 }

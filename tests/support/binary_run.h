@@ -39,6 +39,8 @@ protected:
     void TearDown() override;
 
     void write(const std::string& name, const std::string& text);
+    // Empties the case folder, for a second series in the same case.
+    void emptyFolder();
     // Runs telvo with the arguments in the case folder; the timing values are masked.
     Outcome run(const std::string& args);
     // Runs a shell command line in the case folder, likewise (a child that a signal ended
