@@ -94,6 +94,7 @@ int telvoMain(int argc, char** argv) {
     }
     if (!percentNamesThreshold(threshold)) noteSharedPercent(argv[3], threshold);
     OVERLAP_THRESHOLD = threshold;
+    numWorkers();  // a TELVO_THREADS it cannot use ends the run before anything is read
     try {
         runAllSnapshots(baseFile.c_str(), filePath.c_str(), static_cast<std::uint32_t>(count));
     } catch (const std::bad_alloc&) {

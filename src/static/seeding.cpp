@@ -45,57 +45,83 @@ void checkFoundingDecision(NodeId u, NodeId v, bool reaches, std::uint32_t ends)
 // them, 2 [u ~ v], and those among C, which alone have to be counted. They are counted as a
 // shortfall from |C| - 1 per member of C, which ends the count as soon as the shortfall
 // exceeds what the threshold allows; a member whose degree cannot make up its share ends it
-// without being walked. interG is filled as findIntersectionLinearG fills it; false leaves
-// nothing but marks behind.
-bool reachesThresholdSimple(NodeId u, NodeId v, std::uint32_t& ends) {
-    n_interG = 0;
-    if (u > N || v > N) {
-        printErrorAndExit("Error: nodeA>N || nodeB>N in findIntersectionLinearG()");
-    }
-    markNeighboursOf(u);
+// without being walked. C is left in scratch.candidates in the order of v's list. Reads
+// nothing but the lists, the rows and the scratch, so workers may decide at once.
+Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint32_t& ends) {
+    markNeighboursOf(scratch, u);
+    List& common = scratch.candidates;
+    common.clear();
     for (std::uint32_t i = 0; i < degree[v]; ++i) {
         const NodeId w = adjList[v][i];
-        if (!neighbourMarks.has(w)) continue;
-        if (n_interG + 2 >= interGLimit) {
-            printErrorAndExit("Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()");
-        }
-        roomInInterG(n_interG + 2);
-        interG[n_interG++] = w;
+        if (!scratch.neighbours.has(w)) continue;
+        if (common.size() + 2 >= interGLimit) return Founding::TooMany;
+        common.push_back(w);
     }
-    const std::uint32_t numCommon = n_interG;
-    if (numCommon == 0) return false;
-    interG[n_interG++] = u;
-    interG[n_interG++] = v;
-    if (n_interG < 4) return false;
-    const std::uint64_t linked = neighbourMarks.has(v) ? 1 : 0;
+    const auto numCommon = static_cast<std::uint32_t>(common.size());
+    if (numCommon + 2 < 4) return Founding::Refused;
+    const std::uint64_t linked = scratch.neighbours.has(v) ? 1 : 0;
     const std::uint64_t most =
         4 * std::uint64_t{numCommon} + 2 * linked + std::uint64_t{numCommon} * (numCommon - 1);
-    const std::uint64_t need = 2 * std::uint64_t{edgeThreshold(n_interG)};
-    if (most < need) return false;
+    const std::uint64_t need = 2 * std::uint64_t{edgeThreshold(numCommon + 2)};
+    if (most < need) return Founding::Refused;
     const std::uint64_t spare = most - need;  // entries among C that may be missing
-    nextStamp();
-    // marks: the common neighbours, by node id
-    for (std::uint32_t i = 0; i < numCommon; ++i) countInt[interG[i]] = curStamp;
+    NodeBits& inC = scratch.common;
+    for (const NodeId w : common) inC.add(w);
     std::uint64_t missing = 0;
-    for (std::uint32_t i = 0; i < numCommon; ++i) {
-        const NodeId w = interG[i];
+    for (std::uint32_t i = 0; i < numCommon && missing <= spare; ++i) {
+        const NodeId w = common[i];
         // w's entries towards C are at most its degree less its two towards u and v
         const std::uint32_t reach = std::min(degree[w] - 2, numCommon - 1);
         missing += numCommon - 1 - reach;
-        if (missing > spare) return false;
+        if (missing > spare) break;
         std::uint32_t inside = 0;
         if (numCommon < degree[w] && hasRow(w)) {
-            for (std::uint32_t j = 0; j < numCommon; ++j) inside += rowHas(w, interG[j]) ? 1 : 0;
+            for (std::uint32_t j = 0; j < numCommon; ++j) inside += rowHas(w, common[j]) ? 1 : 0;
         } else {
-            for (std::uint32_t j = 0; j < degree[w]; ++j) {
-                if (countInt[adjList[w][j]] == curStamp) ++inside;
-            }
+            for (std::uint32_t j = 0; j < degree[w]; ++j) inside += inC.has(adjList[w][j]) ? 1 : 0;
         }
         missing += reach - inside;
-        if (missing > spare) return false;
     }
+    for (const NodeId w : common) inC.drop(w);
+    if (missing > spare) return Founding::Refused;
     ends = static_cast<std::uint32_t>(most - missing);
-    return true;
+    return Founding::Reaches;
+}
+
+// interG as findIntersectionLinearG fills it, from the candidates of a decision.
+void candidatesIntoInterG(const List& common, NodeId u, NodeId v) {
+    n_interG = 0;
+    if (common.empty()) return;
+    roomInInterG(static_cast<std::uint32_t>(common.size()) + 2);
+    std::copy(common.begin(), common.end(), interG);
+    n_interG = static_cast<std::uint32_t>(common.size());
+    interG[n_interG++] = u;
+    interG[n_interG++] = v;
+}
+
+void refuseOutOfRange(NodeId u, NodeId v) {
+    if (u > N || v > N) {
+        printErrorAndExit("Error: nodeA>N || nodeB>N in findIntersectionLinearG()");
+    }
+}
+
+[[noreturn]] void refuseTooManyCandidates() {
+    printErrorAndExit("Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()");
+}
+
+// The decision in the main thread; interG holds the candidate set where it reaches (and, in
+// the checked build, wherever there is one).
+bool reachesThresholdSimple(NodeId u, NodeId v, std::uint32_t& ends) {
+    n_interG = 0;
+    refuseOutOfRange(u, v);
+    FoundingScratch& scratch = foundingScratch[0];
+    scratch.common.fit(std::size_t{N} + 1);
+    const Founding decision = decideFounding(scratch, u, v, ends);
+    if (decision == Founding::TooMany) refuseTooManyCandidates();
+    if (CHECKED_BUILD || decision == Founding::Reaches) {
+        candidatesIntoInterG(scratch.candidates, u, v);
+    }
+    return decision == Founding::Reaches;
 }
 
 // isInSameCS(u, v, 0) while the base edges found communities: ids are only taken then, one
@@ -136,7 +162,75 @@ bool foundIfReaching(NodeId u, NodeId v, bool checkDuplicate) {
     return foundCommunity(ends);
 }
 
+void gatherCandidates(NodeId u, NodeId v) {
+    FoundingScratch& scratch = foundingScratch[0];
+    markNeighboursOf(scratch, u);
+    n_interG = 0;
+    for (std::uint32_t i = 0; i < degree[v]; ++i) {
+        const NodeId w = adjList[v][i];
+        if (!scratch.neighbours.has(w)) continue;
+        roomInInterG(n_interG + 2);
+        interG[n_interG++] = w;
+    }
+    if (n_interG == 0) return;
+    interG[n_interG++] = u;
+    interG[n_interG++] = v;
+}
+
+// Each worker starts from empty marks: the lists its last marks came from may have changed.
+void readyScratch() {
+    foundingScratch.resize(numWorkers());
+    for (std::size_t w = 0; w < foundingScratch.size(); ++w) {
+        FoundingScratch& scratch = foundingScratch[w];
+        if (w > 0 && scratch.neighboursOf != 0) {
+            std::fill(scratch.neighbours.words.begin(), scratch.neighbours.words.end(), 0u);
+            scratch.neighboursOf = 0;
+        }
+        scratch.neighbours.fit(std::size_t{N} + 1);
+        scratch.common.fit(std::size_t{N} + 1);
+    }
+}
+
 }  // namespace
+
+bool decidedAhead(const FoundingTry& attempt) {
+    return attempt.decided == Founding::Refused || attempt.decided == Founding::Reaches ||
+           attempt.decided == Founding::TooMany;
+}
+
+void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, NodeId)) {
+    if (numWorkers() == 1 || tries.size() < DECIDE_AHEAD_MIN) return;
+    readyScratch();
+    forEachChunk(tries.size(), DECIDE_CHUNK,
+                 [&](std::size_t first, std::size_t last, std::uint32_t worker) {
+                     FoundingScratch& scratch = foundingScratch[worker];
+                     for (std::size_t i = first; i < last; ++i) {
+                         FoundingTry& attempt = tries[i];
+                         if (attempt.decided != Founding::Wanted) continue;
+                         const NodeId u = attempt.u;
+                         const NodeId v = attempt.v;
+                         if (u == v || u > N || v > N || (stillOpen && !stillOpen(u, v))) {
+                             attempt.decided = Founding::Unasked;
+                             continue;
+                         }
+                         attempt.decided = decideFounding(scratch, u, v, attempt.ends);
+                     }
+                 });
+}
+
+bool tryFormingDecided(const FoundingTry& attempt) {
+    if (!decidedAhead(attempt)) return tryFormingNewCom(attempt.u, attempt.v, false);
+    const NodeId u = attempt.u;
+    const NodeId v = attempt.v;
+    n_interG = 0;
+    refuseOutOfRange(u, v);
+    if (attempt.decided == Founding::TooMany) refuseTooManyCandidates();
+    const bool reaches = attempt.decided == Founding::Reaches;
+    if (CHECKED_BUILD || reaches) gatherCandidates(u, v);
+    if (CHECKED_BUILD) checkFoundingDecision(u, v, reaches, attempt.ends);
+    if (!reaches) return false;
+    return foundCommunity(attempt.ends);
+}
 
 bool tryFormingNewCom(NodeId u, NodeId v, bool checkDuplicate) {
     if (tracking && adjacencySimple && adjacencySymmetric && u != v) {
@@ -155,6 +249,28 @@ bool tryFormingNewCom(NodeId u, NodeId v, bool checkDuplicate) {
     return foundCommunity(ends);
 }
 
+namespace {
+
+void seedFromPair(const FoundingTry& attempt, bool simple) {
+    const NodeId u = attempt.u;
+    const NodeId v = attempt.v;
+    const bool shared = shareFoundedCommunity(u, v);
+    if (CHECKED_BUILD && shared != isInSameCS(u, v, 0)) {
+        checkFailed("the founding's shared-community test",
+                    "the base edge (" + std::to_string(u) + ", " + std::to_string(v) + ")");
+    }
+    if (shared) return;
+    if (decidedAhead(attempt)) {
+        tryFormingDecided(attempt);
+    } else if (simple) {
+        foundIfReaching(u, v, false);
+    } else {
+        tryFormingNewCom(u, v, false);
+    }
+}
+
+}  // namespace
+
 void findDenseCommunities(const char* fileName) {
     std::cout << ">>> Finding dense communities";
     std::FILE* file = initOpenFile(fileName, "read");
@@ -167,22 +283,25 @@ void findDenseCommunities(const char* fileName) {
     if (simple) startRows();
     ScanFile scan;
     openScan(scan, file);
-    NodeId u = 0;
-    NodeId v = 0;
-    while (readBasePair(scan, u, v, "Error: id > MAX_N || id < 0 in findDenseCommunities()") ==
-           PairScan::Pair) {
-        if (u == v || u == 0 || v == 0) continue;
-        const bool shared = shareFoundedCommunity(u, v);
-        if (CHECKED_BUILD && shared != isInSameCS(u, v, 0)) {
-            checkFailed("the founding's shared-community test",
-                        "the base edge (" + std::to_string(u) + ", " + std::to_string(v) + ")");
+    constexpr const char* BAD_ID = "Error: id > MAX_N || id < 0 in findDenseCommunities()";
+    // The pairs come in batches whose founding decisions may be taken ahead on the workers,
+    // against the communities founded before the batch; each is then met in file order as
+    // if alone, and a read error is met after the pairs before it.
+    std::vector<FoundingTry> batch;
+    PairScan got = PairScan::Pair;
+    while (got == PairScan::Pair) {
+        batch.clear();
+        NodeId u = 0;
+        NodeId v = 0;
+        while (batch.size() < SEED_BATCH && (got = scanPair(scan, u, v)) == PairScan::Pair) {
+            if (u == v || u == 0 || v == 0) continue;
+            batch.push_back({u, v, 0, simple ? Founding::Wanted : Founding::Unasked});
         }
-        if (shared) continue;
         if (simple) {
-            foundIfReaching(u, v, false);
-        } else {
-            tryFormingNewCom(u, v, false);
+            decideAhead(batch, [](NodeId a, NodeId b) { return !shareFoundedCommunity(a, b); });
         }
+        for (const FoundingTry& attempt : batch) seedFromPair(attempt, simple);
+        failOnBadPair(got, BAD_ID);
     }
     std::fclose(file);
     if (simple) dropRows();

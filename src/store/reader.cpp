@@ -113,7 +113,10 @@ PairScan scanPair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v) {
 
 PairScan readBasePair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v,
                       const char* badIdMessage) {
-    PairScan got = scanPair(scan, u, v);
+    return failOnBadPair(scanPair(scan, u, v), badIdMessage);
+}
+
+PairScan failOnBadPair(PairScan got, const char* badIdMessage) {
     if (got == PairScan::BadId) printErrorAndExit(badIdMessage);
     if (got == PairScan::Failed) {
         // Every caller's bad-id message ends " in <procedure>()"; the read error names the

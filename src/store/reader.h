@@ -56,6 +56,9 @@ PairScan scanPair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v);
 // read with "Error: Can not read input file in <procedure>()", the procedure being the one
 // that ends the bad-id message. Returns the scan's outcome (never BadId or Failed).
 PairScan readBasePair(ScanFile& scan, std::uint32_t& u, std::uint32_t& v, const char* badIdMessage);
+// The end of readBasePair for an outcome scanPair gave: BadId and Failed end the run as
+// there; any other outcome is returned.
+PairScan failOnBadPair(PairScan got, const char* badIdMessage);
 
 // ---- change records ---------------------------------------------------------------------
 

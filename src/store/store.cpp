@@ -31,8 +31,7 @@ List n_ComID;
 std::vector<List> ComID;
 List numEdgeList;
 List countInt;
-NodeId neighboursMarkedOf = 0;
-MarkSet neighbourMarks;
+std::vector<FoundingScratch> foundingScratch(1);
 bool rowsKept = false;
 List rowOf;
 std::vector<std::vector<std::uint64_t>> adjRows;
@@ -157,8 +156,7 @@ void resetStore() {
     std::vector<List>().swap(ComID);
     List().swap(numEdgeList);
     List().swap(countInt);
-    neighboursMarkedOf = 0;
-    neighbourMarks.release();
+    std::vector<FoundingScratch>(1).swap(foundingScratch);
     dropRows();
     resetTracking();
 }
@@ -249,7 +247,6 @@ void growNodeIds(NodeId u) {
     fit(numCid);
     fit(Cid);
     fit(countInt);
-    neighboursMarkedOf = 0;
     if (rowsKept) {
         fit(rowOf);
         for (std::vector<std::uint64_t>& row : adjRows) row.resize(rowWords(), 0u);
@@ -257,16 +254,32 @@ void growNodeIds(NodeId u) {
     if (tracking) growTrackedNodes(size);
 }
 
-void markNeighboursOf(NodeId u) {
-    if (neighboursMarkedOf == u) return;
-    neighbourMarks.clear(std::size_t{N} + 1);
-    for (std::uint32_t i = 0; i < degree[u]; ++i) neighbourMarks.add(adjList[u][i]);
-    neighboursMarkedOf = u;
+void markNeighboursOf(FoundingScratch& scratch, NodeId u) {
+    if (scratch.neighboursOf == u) return;
+    forgetNeighbours(scratch);
+    scratch.neighbours.fit(std::size_t{N} + 1);
+    for (std::uint32_t i = 0; i < degree[u]; ++i) scratch.neighbours.add(adjList[u][i]);
+    scratch.neighboursOf = u;
 }
+
+void forgetNeighbours(FoundingScratch& scratch) {
+    const NodeId u = scratch.neighboursOf;
+    if (u == 0) return;
+    for (std::uint32_t i = 0; i < degree[u]; ++i) scratch.neighbours.drop(adjList[u][i]);
+    scratch.neighboursOf = 0;
+}
+
+namespace {
+
+void beforeListChange(NodeId u) {
+    if (u == foundingScratch[0].neighboursOf) forgetNeighbours(foundingScratch[0]);
+}
+
+}  // namespace
 
 void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
     if (degree[u] >= degreeLimit) printErrorAndExit(fullMessage);
-    if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
+    beforeListChange(u);
     storeSlot(adjList[u], degree[u], x);
     ++degree[u];
     if (rowsKept) {
@@ -281,7 +294,7 @@ void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
 
 void removeNeighbourAt(NodeId u, std::uint32_t pos) {
     const NodeId x = adjList[u][pos];
-    if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
+    beforeListChange(u);
     removeAt(adjList[u], degree[u], pos);
     if (rowsKept && rowOf[u] != 0) {
         // a row is freed only well below the degree that makes one, so that a node near it
@@ -296,7 +309,7 @@ void removeNeighbourAt(NodeId u, std::uint32_t pos) {
 }
 
 void dropAllNeighbours(NodeId u) {
-    if (u == neighboursMarkedOf) neighboursMarkedOf = 0;
+    beforeListChange(u);
     if (rowsKept && rowOf[u] != 0) freeRow(u);
     if (tracking) {
         for (std::uint32_t i = 0; i < degree[u]; ++i) noteAdjacencyChange(u, adjList[u][i], false);

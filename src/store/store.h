@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace telvo {
@@ -113,13 +114,34 @@ struct MarkSet {
     }
 };
 
-// The neighbours of one node, marked: the node whose common neighbours with many others are
-// asked in a row (re-seeding tries every neighbour of one member after another). Any change
-// to that node's list unmarks it.
-extern NodeId neighboursMarkedOf;
-extern MarkSet neighbourMarks;
+// A set of node ids as one bit each, emptied by dropping what was added: small enough for
+// every worker to keep its own.
+struct NodeBits {
+    std::vector<std::uint64_t> words;
+    void fit(std::size_t size) {
+        if (words.size() * 64 < size) words.resize((size + 63) / 64, 0u);
+    }
+    void add(std::uint32_t x) { words[x >> 6] |= std::uint64_t{1} << (x & 63); }
+    void drop(std::uint32_t x) { words[x >> 6] &= ~(std::uint64_t{1} << (x & 63)); }
+    bool has(std::uint32_t x) const { return (words[x >> 6] >> (x & 63)) & 1u; }
+};
+
+// What one founding decision works in: the neighbours of one node, marked (the node whose
+// common neighbours with many others are asked in a row: re-seeding tries every neighbour of
+// one member after another, the base edges come grouped by their first end), and the
+// candidate set being decided. Each worker has its own; the main thread's is the first.
+struct alignas(64) FoundingScratch {
+    NodeBits neighbours;
+    NodeId neighboursOf = 0;  // whose neighbours are marked; 0 for none
+    NodeBits common;
+    List candidates;
+};
+extern std::vector<FoundingScratch> foundingScratch;
 // Marks the neighbours of u (nothing to do when they are marked already).
-void markNeighboursOf(NodeId u);
+void markNeighboursOf(FoundingScratch& scratch, NodeId u);
+// Drops the marks while the list they were made from is unchanged; a change to that node's
+// list drops them in the main thread's scratch before it is made.
+void forgetNeighbours(FoundingScratch& scratch);
 
 // Bit rows of the adjacency of high-degree nodes: whether y is a neighbour of u in one probe
 // where u's list is long. A row says only whether an entry is there, not how often, so rows
@@ -343,5 +365,18 @@ struct BaseFileNotes {
     std::uint64_t repeatedPairs = 0;
 };
 bool readFromFile(const char* fileName, std::uint64_t& pairsRead, BaseFileNotes& notes);
+
+// ---- workers ------------------------------------------------------------------------------
+// Work whose results depend neither on who does it nor when (founding decisions, which read
+// only lists that stay unchanged while they run) may be spread over workers. TELVO_THREADS
+// sets their number; by default it is the cores the process may run on where there are more
+// than two, else one, since a decision made ahead is sometimes one the rules never ask.
+
+constexpr std::uint32_t MAX_WORKERS = 64;
+std::uint32_t numWorkers();
+// work(first, last, worker) over [0, count) in chunks of at most chunk, the calling thread
+// taking part as worker 0; returns once every chunk is done.
+void forEachChunk(std::size_t count, std::size_t chunk,
+                  const std::function<void(std::size_t, std::size_t, std::uint32_t)>& work);
 
 }  // namespace telvo

@@ -1,0 +1,109 @@
+// telvo with workers (TELVO_THREADS): the founding decisions of the seeding may be taken ahead
+// on several threads, and nothing it writes may depend on how many: the same standard output
+// and the same community files as one thread, errors included. A value that names no number
+// of threads ends the run before anything is read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/binary_run.h"
+#include "support/console_text.h"
+
+namespace {
+
+using telvo::test::Files;
+using telvo::test::K4;
+using telvo::test::Outcome;
+
+class Workers : public telvo::test::BinaryRun {
+protected:
+    void generate(const std::string& options) {
+        const std::string command = "'" TELVO_GEN_BINARY "' --quiet " + options + " --out '" +
+                                    dir.string() + "' --prefix w";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    Outcome runWith(const std::string& threads, const std::string& args) {
+        return runCommand("TELVO_THREADS='" + threads + "' '" TELVO_BINARY "' " + args);
+    }
+    // Runs with one thread, then with each count in `counts`, and expects every run to
+    // write what the first did. Returns the first run's outcome.
+    Outcome expectSameForAnyCount(const std::string& args) {
+        const Outcome one = runWith("1", args);
+        const Files files = communityFiles();
+        for (const char* count : {"2", "3", "16"}) {
+            for (const auto& [name, text] : communityFiles()) std::filesystem::remove(dir / name);
+            const Outcome got = runWith(count, args);
+            EXPECT_EQ(got.status, one.status) << "TELVO_THREADS=" << count << " " << args;
+            EXPECT_EQ(got.out, one.out) << "TELVO_THREADS=" << count << " " << args;
+            EXPECT_EQ(communityFiles(), files) << "TELVO_THREADS=" << count << " " << args;
+        }
+        return one;
+    }
+};
+
+struct Series {
+    const char* options;  // telvo-gen's
+    const char* args;     // telvo's
+};
+
+class WorkersSeries : public Workers, public ::testing::WithParamInterface<Series> {};
+
+// The small presets' bases span several batches of decisions; the stress series and the
+// thresholds above 1 found and refuse in other proportions.
+TEST_P(WorkersSeries, SameResultsForAnyNumberOfThreads) {
+    generate(GetParam().options);
+    const Outcome one = expectSameForAnyCount(GetParam().args);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("*********** ALL DONE ***********"), std::string::npos);
+}
+
+constexpr Series SERIES[] = {
+    {"--preset sample --seed 5 --stress", "w_0.txt 4 0.3"},
+    {"--preset small --seed 1 --snapshots 2", "w_0.txt 2 0.7"},
+    {"--preset small --seed 3 --snapshots 2", "w_0.txt 2 1.5"},
+    {"--preset small --seed 2 --stress --snapshots 2 --n 2000", "--grow w_0.txt 2 1.0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presets, WorkersSeries, ::testing::ValuesIn(SERIES));
+
+// The edge 1-2 and `common` nodes linked to both: 999 common neighbours end the seeding with
+// the candidate-set error, decided ahead or not; the nodes past them give the batch its size.
+TEST_F(Workers, CandidateSetErrorAtTheSamePairForAnyNumberOfThreads) {
+    for (const std::uint32_t common : {998u, 999u}) {
+        std::string text;
+        for (std::uint32_t k = 2000; k < 2100; ++k) {
+            text += std::to_string(k) + " " + std::to_string(k + 1) + "\n";
+        }
+        text += "1 2\n";
+        for (std::uint32_t k = 3; k < 3 + common; ++k) {
+            text += "1 " + std::to_string(k) + "\n2 " + std::to_string(k) + "\n";
+        }
+        write("g_0.txt", text);
+        write("g_1.txt", "");
+        const Outcome one = expectSameForAnyCount("g_0.txt 1 0.7");
+        EXPECT_EQ(one.status, common == 999u ? 1 : 0) << common;
+        emptyFolder();
+    }
+}
+
+TEST_F(Workers, ValueThatNamesNoThreadCountEndsTheRunBeforeReading) {
+    write("g_0.txt", K4);
+    write("g_1.txt", "");
+    for (const char* value : {"0", "-1", "two", "4x", "1.5", " 2"}) {
+        const Outcome got = runWith(value, "g_0.txt 1 0.7");
+        EXPECT_EQ(got.out, "Error: TELVO_THREADS must be a whole number of at least 1\n") << value;
+        EXPECT_EQ(got.status, 1) << value;
+        EXPECT_TRUE(communityFiles().empty()) << value;
+    }
+    // unset, empty and more threads than are useful all run
+    for (const char* value : {"", "1", "1000", "99999999999"}) {
+        const Outcome got = runWith(value, "g_0.txt 1 0.7");
+        EXPECT_EQ(got.status, 0) << value;
+        EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                           {"g_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}))
+            << value;
+    }
+}
+
+}  // namespace
