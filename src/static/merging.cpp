@@ -154,7 +154,7 @@ void unionByAppending(ComId s, ComId l) {
     static List gained;
     gained.clear();
     // s's marks stay s's through the union: nothing in it marks another community
-    const MarkSet& inS = markMembers(s);
+    const NodeBitSet& inS = markMembers(s);
     nextStamp();
     // marks: the members of l already gained, by node id
     for (std::uint32_t i = 0; i < n_ComID[l]; ++i) {

@@ -226,7 +226,7 @@ void sharedOfSideWith(ComId side, ComId other) {
             return;
         }
     }
-    const MarkSet& marks = markMembers(other);
+    const NodeBitSet& marks = markMembers(other);
     sharedOfSide(side, [&marks](NodeId w) { return marks.has(w); });
 }
 
@@ -239,7 +239,7 @@ void sharedMembersBySmallerSide(ComId comA, ComId comB) {
         sharedOfSideWith(comA, comB);
         return;
     }
-    const MarkSet& inB = markMembers(comB);
+    const NodeBitSet& inB = markMembers(comB);
     nextStamp();
     // marks: the members of comA already walked, by node id
     for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {

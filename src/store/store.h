@@ -126,6 +126,40 @@ struct NodeBits {
     bool has(std::uint32_t x) const { return (words[x >> 6] >> (x & 63)) & 1u; }
 };
 
+// NodeBits that remember what they were given, so that emptying them costs what was added
+// (or one pass over the words where more was added than they have).
+struct NodeBitSet {
+    NodeBits bits;
+    List added;
+    bool addedOverflow = false;
+    void clear(std::size_t size) {
+        if (addedOverflow) {
+            std::fill(bits.words.begin(), bits.words.end(), 0u);
+        } else {
+            for (const std::uint32_t x : added) bits.drop(x);
+        }
+        added.clear();
+        addedOverflow = false;
+        bits.fit(size);
+    }
+    void add(std::uint32_t x) {
+        bits.add(x);
+        if (addedOverflow) return;
+        if (added.size() >= bits.words.size()) {
+            addedOverflow = true;
+        } else {
+            added.push_back(x);
+        }
+    }
+    void drop(std::uint32_t x) { bits.drop(x); }
+    bool has(std::uint32_t x) const { return bits.has(x); }
+    void release() {
+        std::vector<std::uint64_t>().swap(bits.words);
+        List().swap(added);
+        addedOverflow = false;
+    }
+};
+
 // What one founding decision works in: the neighbours of one node, marked (the node whose
 // common neighbours with many others are asked in a row: re-seeding tries every neighbour of
 // one member after another, the base edges come grouped by their first end), and the
@@ -290,14 +324,14 @@ inline bool holds(ComId c, NodeId x) {
 }
 // holds(c, x) from marks where c is one of the few communities whose members are marked:
 // the survivor a union grows, the larger side of a score. Each marked community has a mark
-// array of its own, kept as members join and leave; the least recently marked gives way.
+// bit set of its own, kept as members join and leave; the least recently marked gives way.
 constexpr std::uint32_t MARKED_COMMUNITIES = 8;
 bool isMember(ComId c, NodeId x);
 // Marks the members of c (nothing to do when they are marked already); the set answers
 // isMember(c, x) until c changes or gives way to another.
-const MarkSet& markMembers(ComId c);
+const NodeBitSet& markMembers(ComId c);
 // c's marks where c is marked, else null.
-const MarkSet* marksOf(ComId c);
+const NodeBitSet* marksOf(ComId c);
 // Renumbers the slots to the ids they stand for, so that slot c is id c for c <= numCOM.
 // Only where no procedure holds a community id (between changes, before a report).
 void materializeIds();

@@ -39,7 +39,7 @@ namespace {
 struct MarkedCommunity {
     ComId com = 0;
     std::uint64_t used = 0;  // when it was last marked or asked to be
-    MarkSet members;
+    NodeBitSet members;
 };
 MarkedCommunity markedComs[MARKED_COMMUNITIES];
 std::uint64_t markUse = 0;
@@ -71,7 +71,7 @@ constexpr std::size_t PAIRWISE_LIMIT = 64;
 
 }  // namespace
 
-const MarkSet* marksOf(ComId c) {
+const NodeBitSet* marksOf(ComId c) {
     const MarkedCommunity* m = markedOf(c);
     return m != nullptr ? &m->members : nullptr;
 }
@@ -81,7 +81,7 @@ bool isMember(ComId c, NodeId x) {
     return m != nullptr ? m->members.has(x) : holds(c, x);
 }
 
-const MarkSet& markMembers(ComId c) {
+const NodeBitSet& markMembers(ComId c) {
     MarkedCommunity* m = markedOf(c);
     if (m == nullptr) {
         m = &markedComs[0];
