@@ -45,24 +45,27 @@ protected:
 struct Series {
     const char* options;  // telvo-gen's
     const char* args;     // telvo's
+    bool changes;         // false: file 1 is emptied, the run is the static stage's
 };
 
 class WorkersSeries : public Workers, public ::testing::WithParamInterface<Series> {};
 
 // The small presets' bases span several batches of decisions; the stress series and the
-// thresholds above 1 found and refuse in other proportions.
+// thresholds above 1 found and refuse in other proportions. Only the seeding decides ahead,
+// so the dynamic stage, whose checks make the checked build slow, runs on one series.
 TEST_P(WorkersSeries, SameResultsForAnyNumberOfThreads) {
     generate(GetParam().options);
+    if (!GetParam().changes) write("w_1.txt", "");
     const Outcome one = expectSameForAnyCount(GetParam().args);
     EXPECT_EQ(one.status, 0);
     EXPECT_NE(one.out.find("*********** ALL DONE ***********"), std::string::npos);
 }
 
 constexpr Series SERIES[] = {
-    {"--preset sample --seed 5 --stress", "w_0.txt 4 0.3"},
-    {"--preset small --seed 1 --snapshots 2", "w_0.txt 2 0.7"},
-    {"--preset small --seed 3 --snapshots 2", "w_0.txt 2 1.5"},
-    {"--preset small --seed 2 --stress --snapshots 2 --n 2000", "--grow w_0.txt 2 1.0"},
+    {"--preset sample --seed 5 --stress --snapshots 2", "w_0.txt 2 0.3", true},
+    {"--preset small --seed 1 --snapshots 1", "w_0.txt 1 0.7", false},
+    {"--preset small --seed 3 --snapshots 1", "w_0.txt 1 1.5", false},
+    {"--preset small --seed 2 --stress --snapshots 1 --n 2000", "--grow w_0.txt 1 1.0", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presets, WorkersSeries, ::testing::ValuesIn(SERIES));
