@@ -77,7 +77,7 @@ class Work:
         self.files[name] = (what, item)
 
     def __exit__(self, kind, error, trace):
-        # subprocess.run has killed and reaped the tool already when an exception got here.
+        # run_tool has killed and reaped the tool already when an exception got here.
         try:
             if self._folder is not None:
                 self._folder.cleanup()

@@ -9,7 +9,9 @@ its messages on standard output, telvo-prep and telvo-eval on standard error.
 import os
 import re
 import shutil
+import signal
 import subprocess
+import threading
 import warnings
 from pathlib import Path
 
@@ -190,6 +192,50 @@ def in_caller_terms(message, files=None, label_of=None):
     return text
 
 
+_ENDING_SIGNALS = tuple(getattr(signal, name) for name in ("SIGINT", "SIGTERM", "SIGHUP")
+                        if hasattr(signal, name))
+
+
+class _start_tool:
+    """Starts the tool with the ending signals held back: one that arrived while Popen was
+    starting it would raise before the caller holds the process, which would then outlive
+    the script. Yields the process and the signals that arrived, which the caller raises
+    again once it can kill the tool."""
+
+    def __init__(self, command, cwd):
+        self.command, self.cwd = command, cwd
+
+    def __enter__(self):
+        arrived = []
+        held = {}
+        if threading.current_thread() is threading.main_thread():
+            for signum in _ENDING_SIGNALS:
+                handler = signal.getsignal(signum)
+                if handler not in (signal.SIG_IGN, None):
+                    held[signum] = signal.signal(signum, lambda got, frame: arrived.append(got))
+        try:
+            self.process = subprocess.Popen(
+                self.command, cwd=self.cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE)
+        except BaseException:
+            self._restore(held, arrived)
+            raise
+        for signum, handler in held.items():
+            signal.signal(signum, handler)
+        return self.process, arrived
+
+    @staticmethod
+    def _restore(held, arrived):
+        """The handlers back, and what arrived raised again: no tool runs to kill."""
+        for signum, handler in held.items():
+            signal.signal(signum, handler)
+        for signum in arrived:
+            signal.raise_signal(signum)
+
+    def __exit__(self, kind, error, trace):
+        return self.process.__exit__(kind, error, trace)
+
+
 def run_tool(name, args, cwd, notes, terms=None):
     """Runs binary ``name`` with ``args`` in folder ``cwd``; returns its standard output and
     standard error as text. A complete run's warnings and notes are appended to ``notes``
@@ -199,10 +245,19 @@ def run_tool(name, args, cwd, notes, terms=None):
     terms = terms or (lambda message: message)
     binary = find_binary(name)
     command = [binary, *[str(a) for a in args]]
-    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, check=False)
-    stdout = done.stdout.decode("utf-8", errors="replace")
-    stderr = done.stderr.decode("utf-8", errors="replace")
+    with _start_tool(command, cwd) as (done, arrived):
+        try:
+            for signum in arrived:
+                signal.raise_signal(signum)
+            out, err = done.communicate()
+        except BaseException:
+            # An interrupt leaves subprocess's own clean-up after a quarter of a second, the
+            # tool perhaps still running: it is killed and reaped before the caller goes on.
+            done.kill()
+            done.wait()
+            raise
+    stdout = out.decode("utf-8", errors="replace")
+    stderr = err.decode("utf-8", errors="replace")
     if done.returncode != 0:
         if name == "telvo":
             own = _telvo_message(stdout, done.returncode) or _companion_message(
