@@ -27,12 +27,6 @@ constexpr const char* ALL_DONE = "*********** ALL DONE ***********\n";
 
 class Grow : public telvo::test::BinaryRun {
 protected:
-    // telvo-gen's series in the case folder as w_0.txt, w_1.txt, ...
-    void generate(const std::string& options) {
-        const std::string command = "'" TELVO_GEN_BINARY "' --quiet " + options + " --out '" +
-                                    dir.string() + "' --prefix w";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
     // telvo --grow under a virtual-memory limit of `kilobytes`.
     Outcome runWithMemoryLimit(const std::string& args, std::uint32_t kilobytes) {
         return runCommand("bash -c 'ulimit -v " + std::to_string(kilobytes) +

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -65,6 +66,15 @@ protected:
                    const std::string& errName, std::uint64_t fileSizeLimit);
     // Starts telvo without a shell, its standard output thrown away; returns its process id.
     pid_t start(const std::vector<std::string>& args);
+#ifdef TELVO_GEN_BINARY
+    // telvo-gen's series in the case folder as w_0.txt, w_1.txt, ... (for the suites that
+    // are given the generator)
+    void generate(const std::string& options) {
+        const std::string command = "'" TELVO_GEN_BINARY "' --quiet " + options + " --out '" +
+                                    dir.string() + "' --prefix w";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+#endif
 
     std::filesystem::path dir;
 };

@@ -18,11 +18,6 @@ using telvo::test::Outcome;
 
 class Workers : public telvo::test::BinaryRun {
 protected:
-    void generate(const std::string& options) {
-        const std::string command = "'" TELVO_GEN_BINARY "' --quiet " + options + " --out '" +
-                                    dir.string() + "' --prefix w";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
     Outcome runWith(const std::string& threads, const std::string& args) {
         return runCommand("TELVO_THREADS='" + threads + "' '" TELVO_BINARY "' " + args);
     }
