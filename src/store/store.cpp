@@ -369,7 +369,7 @@ void createCommunity(ComId c, const std::uint32_t* members, std::uint32_t count,
     numEdgeList[c] = edges;
     n_ComID[c] = count;
     if (!tracking) return;
-    for (std::uint32_t i = 0; i < count; ++i) noteMemberAdded(c, members[i]);
+    for (std::uint32_t i = 0; i < count; ++i) noteFoundingMember(c, members[i]);
     ++numLive;
     markDirty(c);
 }

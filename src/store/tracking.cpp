@@ -6,7 +6,10 @@
 // Uses its own mark array (trackMark), never countInt, so that a hook called while a caller
 // holds marked sets leaves them alone.
 #include <algorithm>
+#include <iterator>
+#include <string>
 
+#include "store/check.h"
 #include "store/fail.h"
 #include "store/store.h"
 #include "store/tracking_internal.h"
@@ -311,21 +314,60 @@ void noteCidAppended(NodeId u) {
     }
 }
 
-void noteMemberAdded(ComId c, NodeId x) {
-    List& of = memberOf[x];
-    if (!hasRepeats[c] && std::find(of.begin(), of.end(), c) != of.end()) {
+namespace {
+
+// x's list names c once more; repeat: it named c already.
+void addMemberEntry(ComId c, NodeId x, bool repeat) {
+    if (repeat && !hasRepeats[c]) {
         hasRepeats[c] = 1;
         endsKnown[c] = 0;
         repeatComs.push_back(c);
     }
-    of.push_back(c);
+    memberOf[x].push_back(c);
     markUnclean(x);
     if (MarkedCommunity* m = markedOf(c)) m->members.add(x);
 }
 
+}  // namespace
+
+void noteMemberAdded(ComId c, NodeId x) {
+    const List& of = memberOf[x];
+    addMemberEntry(c, x, !hasRepeats[c] && std::find(of.begin(), of.end(), c) != of.end());
+}
+
+// Only c's own members are added to memberOf lists while c is founded, so a list names c
+// where its last entry does: x repeats in c exactly there, and its list is not searched
+// (a hub is in hundreds of communities).
+void noteFoundingMember(ComId c, NodeId x) {
+    const List& of = memberOf[x];
+    const bool repeat = !of.empty() && of.back() == c;
+    if (CHECKED_BUILD && repeat != (std::find(of.begin(), of.end(), c) != of.end())) {
+        checkFailed("the founding member's repeat test",
+                    "node " + std::to_string(x) + " in community " + std::to_string(c));
+    }
+    addMemberEntry(c, x, repeat);
+}
+
+namespace {
+
+// Where c holds each member once, x's list names it at most once, so searching from the
+// back finds the same entry, and sooner for the communities founded last, which re-seeding
+// founds and merging empties again.
+List::iterator entryNaming(List& of, ComId c) {
+    if (hasRepeats[c]) return std::find(of.begin(), of.end(), c);
+    const auto back = std::find(of.rbegin(), of.rend(), c);
+    const auto at = back == of.rend() ? of.end() : std::prev(back.base());
+    if (CHECKED_BUILD && at != std::find(of.begin(), of.end(), c)) {
+        checkFailed("the member's entry search", "community " + std::to_string(c));
+    }
+    return at;
+}
+
+}  // namespace
+
 void noteMemberRemoved(ComId c, NodeId x) {
     List& of = memberOf[x];
-    const auto at = std::find(of.begin(), of.end(), c);
+    const auto at = entryNaming(of, c);
     if (at != of.end()) {
         *at = of.back();
         of.pop_back();

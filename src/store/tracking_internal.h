@@ -13,6 +13,9 @@ void noteCidAppended(NodeId u);
 // x became (or stopped being, once) a member of c.
 void noteMemberAdded(ComId c, NodeId x);
 void noteMemberRemoved(ComId c, NodeId x);
+// x became a member of c, which was founded in this same step: no memberOf list named c
+// before its first member.
+void noteFoundingMember(ComId c, NodeId x);
 // c, which had members, has none now.
 void noteEmptied(ComId c);
 // x is about to join c, or has just left it: edgeEnds[c] follows.
