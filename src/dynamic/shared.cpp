@@ -74,20 +74,43 @@ std::uint32_t entriesNamingOnce(NodeId y, ComId c) {
     return count;
 }
 
-// isInSameCS(a, b, start) during a removal. Every community above start was founded during
-// this removal, after every entry the lists held when it began, and none of them is empty
-// yet: they are the tails of the two lists above start.
-bool shareCommunityFoundedSince(NodeId a, NodeId b, ComId start) {
-    if (a > N || a == 0 || b > N || b == 0) {
+// The communities founded since start that hold the member whose neighbours are walked: the
+// tail of its list above start, marked at its first try and followed as its tries found more
+// (each appends to its list), so that a hub's long tail is not marked again for every
+// neighbour.
+struct FoundedWith {
+    NodeId x = 0;
+    std::uint32_t seen = 0;  // entries of Cid[x] marked
+    MarkSet ids;
+};
+FoundedWith foundedWith;
+
+void followFoundedWith(NodeId x, ComId start, bool fresh) {
+    FoundedWith& f = foundedWith;
+    if (fresh) {
+        f.x = x;
+        f.ids.clear(n_ComID.size());
+        std::uint32_t i = numCid[x];
+        while (i > 0 && Cid[x][i - 1] > start) --i;
+        f.seen = i;
+    }
+    for (; f.seen < numCid[x]; ++f.seen) {
+        const ComId c = Cid[x][f.seen];
+        if (f.ids.mark.size() <= c) f.ids.mark.resize(std::size_t{c} + 1, 0u);
+        f.ids.add(c);
+    }
+}
+
+// isInSameCS(x, b, start) during a removal, x the member being walked. Every community above
+// start was founded during this removal, after every entry the lists held when it began, and
+// none of them is empty yet: they are the tails of the two lists above start.
+bool shareCommunityFoundedSince(NodeId x, NodeId b, ComId start) {
+    if (x > N || x == 0 || b > N || b == 0) {
         printErrorAndExit("Error: a>N || a<=0 || b>N || b<=0 in isInSameCS()");
     }
-    nextStamp();
-    // marks: the communities of a founded since start, by community id
-    for (std::uint32_t i = numCid[a]; i-- > 0 && Cid[a][i] > start;) {
-        countInt[Cid[a][i]] = curStamp;
-    }
+    followFoundedWith(x, start, foundedWith.x != x);
     for (std::uint32_t j = numCid[b]; j-- > 0 && Cid[b][j] > start;) {
-        if (countInt[Cid[b][j]] == curStamp) return true;
+        if (foundedWith.ids.has(Cid[b][j])) return true;
     }
     return false;
 }
@@ -118,6 +141,7 @@ void reseedFrom(ComId c, std::uint32_t first, std::uint32_t last, ComId start) {
             continue;
         }
         const std::uint32_t namingX = entriesNamingOnce(x, c);
+        foundedWith.x = 0;  // x's tail is marked at its first try
         for (std::uint32_t i = 0; i < degree[x]; ++i) {
             const NodeId y = adjList[x][i];
             const std::uint32_t naming = entriesNamingOnce(y, c);
