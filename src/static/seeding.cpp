@@ -44,19 +44,20 @@ void checkFoundingDecision(NodeId u, NodeId v, bool reaches, std::uint32_t ends)
 // its adjacency entries inside S are then 2|C| from u and v towards C, 2|C| from C back to
 // them, 2 [u ~ v], and those among C, which alone have to be counted. They are counted as a
 // shortfall from |C| - 1 per member of C, which ends the count as soon as the shortfall
-// exceeds what the threshold allows; a member whose degree cannot make up its share ends it
-// without being walked. C is left in scratch.candidates in the order of v's list. Reads
-// nothing but the lists, the rows and the scratch, so workers may decide at once.
+// exceeds what the threshold allows; what the members' degrees cannot make up is counted
+// first, and may end it before any list is walked. C is left in scratch.candidates in the
+// order of v's list. Reads nothing but the lists, the rows and the scratch, so workers may
+// decide at once.
 Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint32_t& ends) {
     markNeighboursOf(scratch, u);
     List& common = scratch.candidates;
     common.clear();
     for (std::uint32_t i = 0; i < degree[v]; ++i) {
         const NodeId w = adjList[v][i];
-        if (!scratch.neighbours.has(w)) continue;
-        if (common.size() + 2 >= interGLimit) return Founding::TooMany;
-        common.push_back(w);
+        if (scratch.neighbours.has(w)) common.push_back(w);
     }
+    // the set with u and v would pass the most a candidate set may hold
+    if (common.size() + 2 > interGLimit) return Founding::TooMany;
     const auto numCommon = static_cast<std::uint32_t>(common.size());
     if (numCommon + 2 < 4) return Founding::Refused;
     const std::uint64_t linked = scratch.neighbours.has(v) ? 1 : 0;
@@ -65,15 +66,16 @@ Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint3
     const std::uint64_t need = 2 * std::uint64_t{edgeThreshold(numCommon + 2)};
     if (most < need) return Founding::Refused;
     const std::uint64_t spare = most - need;  // entries among C that may be missing
+    // w's entries towards C are at most its degree less its two towards u and v: what the
+    // degrees cannot make up is missing before any list is walked
+    std::uint64_t missing = 0;
+    for (const NodeId w : common) missing += numCommon - 1 - std::min(degree[w] - 2, numCommon - 1);
+    if (missing > spare) return Founding::Refused;
     NodeBits& inC = scratch.common;
     for (const NodeId w : common) inC.add(w);
-    std::uint64_t missing = 0;
     for (std::uint32_t i = 0; i < numCommon && missing <= spare; ++i) {
         const NodeId w = common[i];
-        // w's entries towards C are at most its degree less its two towards u and v
         const std::uint32_t reach = std::min(degree[w] - 2, numCommon - 1);
-        missing += numCommon - 1 - reach;
-        if (missing > spare) break;
         std::uint32_t inside = 0;
         if (numCommon < degree[w] && hasRow(w)) {
             for (std::uint32_t j = 0; j < numCommon; ++j) inside += rowHas(w, common[j]) ? 1 : 0;

@@ -328,6 +328,19 @@ void addMemberEntry(ComId c, NodeId x, bool repeat) {
     if (MarkedCommunity* m = markedOf(c)) m->members.add(x);
 }
 
+// Where c holds each member once, x's list names it at most once, so searching from the
+// back finds the same entry, and sooner for the communities founded last, which re-seeding
+// founds and merging empties again.
+List::iterator entryNaming(List& of, ComId c) {
+    if (hasRepeats[c]) return std::find(of.begin(), of.end(), c);
+    const auto back = std::find(of.rbegin(), of.rend(), c);
+    const auto at = back == of.rend() ? of.end() : std::prev(back.base());
+    if (CHECKED_BUILD && at != std::find(of.begin(), of.end(), c)) {
+        checkFailed("the member's entry search", "community " + std::to_string(c));
+    }
+    return at;
+}
+
 }  // namespace
 
 void noteMemberAdded(ComId c, NodeId x) {
@@ -347,23 +360,6 @@ void noteFoundingMember(ComId c, NodeId x) {
     }
     addMemberEntry(c, x, repeat);
 }
-
-namespace {
-
-// Where c holds each member once, x's list names it at most once, so searching from the
-// back finds the same entry, and sooner for the communities founded last, which re-seeding
-// founds and merging empties again.
-List::iterator entryNaming(List& of, ComId c) {
-    if (hasRepeats[c]) return std::find(of.begin(), of.end(), c);
-    const auto back = std::find(of.rbegin(), of.rend(), c);
-    const auto at = back == of.rend() ? of.end() : std::prev(back.base());
-    if (CHECKED_BUILD && at != std::find(of.begin(), of.end(), c)) {
-        checkFailed("the member's entry search", "community " + std::to_string(c));
-    }
-    return at;
-}
-
-}  // namespace
 
 void noteMemberRemoved(ComId c, NodeId x) {
     List& of = memberOf[x];
