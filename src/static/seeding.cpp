@@ -39,6 +39,17 @@ void checkFoundingDecision(NodeId u, NodeId v, bool reaches, std::uint32_t ends)
     }
 }
 
+// The common neighbours of v and the node whose neighbours scratch marks, in the order of
+// v's list, into scratch.candidates.
+void gatherCommon(FoundingScratch& scratch, NodeId v) {
+    List& common = scratch.candidates;
+    common.clear();
+    for (std::uint32_t i = 0; i < degree[v]; ++i) {
+        const NodeId w = adjList[v][i];
+        if (scratch.neighbours.has(w)) common.push_back(w);
+    }
+}
+
 // The founding decision where no adjacency list repeats an entry or names its own node and
 // every entry has its reverse. The candidate set is S = C + {u, v}, C the common neighbours;
 // its adjacency entries inside S are then 2|C| from u and v towards C, 2|C| from C back to
@@ -50,12 +61,8 @@ void checkFoundingDecision(NodeId u, NodeId v, bool reaches, std::uint32_t ends)
 // decide at once.
 Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint32_t& ends) {
     markNeighboursOf(scratch, u);
-    List& common = scratch.candidates;
-    common.clear();
-    for (std::uint32_t i = 0; i < degree[v]; ++i) {
-        const NodeId w = adjList[v][i];
-        if (scratch.neighbours.has(w)) common.push_back(w);
-    }
+    gatherCommon(scratch, v);
+    const List& common = scratch.candidates;
     // the set with u and v would pass the most a candidate set may hold
     if (common.size() + 2 > interGLimit) return Founding::TooMany;
     const auto numCommon = static_cast<std::uint32_t>(common.size());
@@ -167,16 +174,8 @@ bool foundIfReaching(NodeId u, NodeId v, bool checkDuplicate) {
 void gatherCandidates(NodeId u, NodeId v) {
     FoundingScratch& scratch = foundingScratch[0];
     markNeighboursOf(scratch, u);
-    n_interG = 0;
-    for (std::uint32_t i = 0; i < degree[v]; ++i) {
-        const NodeId w = adjList[v][i];
-        if (!scratch.neighbours.has(w)) continue;
-        roomInInterG(n_interG + 2);
-        interG[n_interG++] = w;
-    }
-    if (n_interG == 0) return;
-    interG[n_interG++] = u;
-    interG[n_interG++] = v;
+    gatherCommon(scratch, v);
+    candidatesIntoInterG(scratch.candidates, u, v);
 }
 
 // Each worker starts from empty marks: the lists its last marks came from may have changed.

@@ -50,8 +50,8 @@ std::uint32_t chosenWorkers() {
 }
 
 // A worker spins a little for the next call before it sleeps, and the caller spins for the
-// last chunks: calls come in quick succession while a re-seeding runs, and waking a thread
-// costs more than a batch of decisions.
+// last chunks: the seeding's batches come in quick succession, and waking a thread costs
+// more than a chunk of decisions.
 constexpr std::uint32_t SPINS = 20000;
 
 void pause() {
