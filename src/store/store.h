@@ -168,7 +168,8 @@ struct alignas(64) FoundingScratch {
     NodeBits neighbours;
     NodeId neighboursOf = 0;  // whose neighbours are marked; 0 for none
     NodeBits common;
-    List candidates;
+    List candidates;  // the candidates of the last decision: its first numCandidates entries
+    std::uint32_t numCandidates = 0;
 };
 extern std::vector<FoundingScratch> foundingScratch;
 // Marks the neighbours of u (nothing to do when they are marked already).
