@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "common/input_file.h"
+
 namespace telvo::tools {
 
 namespace {
@@ -176,19 +178,12 @@ Cover parseByNode(const std::string& text) {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string readWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw InputError("cannot open " + path + ": " + std::strerror(errno));
+    // A regular file only, decompressed when it is compressed (common/input_file.h).
+    try {
+        return common::readWholeInput(path);
+    } catch (const common::CannotOpen& e) {
+        throw InputError("cannot open " + path + ": " + e.why);
     }
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    // A folder opens for reading here, and then every read fails.
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw InputError("cannot read " + path);
-    return text;
 }
 
 void requireText(const std::string& text, const std::string& path) {

@@ -33,7 +33,8 @@ struct Cover {
     CoverForm form = CoverForm::Lines;
 };
 
-// The whole file as text; throws InputError when it cannot be opened or read.
+// The whole file as text (a regular file, decompressed when it is gzip, bzip2, xz or zstd
+// data); throws InputError when it cannot be opened or read.
 std::string readWholeFile(const std::string& path);
 
 // Throws InputError naming the file and line of the first byte no text holds (a control
