@@ -37,17 +37,6 @@ struct Outcome {
     std::string err;
 };
 
-// Every regular file below folder (relative name -> content).
-std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
-        }
-    }
-    return files;
-}
-
 class ToolRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,7 +143,9 @@ protected:
 TEST_P(EvalInputThatIsNoRegularFile, IsRefusedAtOnceNamingIt) {
     const OddInput& c = GetParam();
     writeRun();
-    if (*c.make != '\0') ASSERT_EQ(shell(c.make).status, 0);
+    if (*c.make != '\0') {
+        ASSERT_EQ(shell(c.make).status, 0);
+    }
     const Outcome o = shell(timed(TELVO_EVAL_BINARY, c.args));
     std::string err = c.err;
     err.replace(err.find('*'), 1, NOT_REGULAR);
