@@ -12,6 +12,7 @@
 #include "common/cover.h"
 #include "common/events.h"
 #include "common/ids_map.h"
+#include "common/standard_output.h"
 #include "compare.h"
 #include "drift.h"
 #include "recompute.h"
@@ -63,10 +64,6 @@ half their nodes.
                   and further columns such as weights left out), or every word of a list of
                   labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
-  --grow          run telvo --grow; without it the sweep takes --grow when the base is
-                  beyond telvo's default capacities (node ids above 63732, a node of more
-                  than 2500 links, an edge whose ends share more than 998 neighbours), and
-                  says so in a note
 )";
 
 const char* const SERIES_HELP =
@@ -80,10 +77,6 @@ link, replayed from the run's base and change files, plus every member of either
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels, and
                   telvo's ids (members and node set) are compared as the labels they stand for
   --singletons    every node a cover leaves out becomes a community of its own there first
-  --grow          run telvo --grow; without it the sweep takes --grow when the base is
-                  beyond telvo's default capacities (node ids above 63732, a node of more
-                  than 2500 links, an edge whose ends share more than 998 neighbours), and
-                  says so in a note
 )";
 
 const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [options]
@@ -468,7 +461,7 @@ int main(int argc, char** argv) {
     const std::string& verb = all[0];
     if (verb == "--help" || verb == "-h" || verb == "help") {
         std::cout << OVERVIEW;
-        return EXIT_OK;
+        return common::flushedOutput("telvo-eval", EXIT_OK);
     }
     struct Verb {
         const char* name;
@@ -485,15 +478,14 @@ int main(int argc, char** argv) {
     for (const Verb& v : verbs) {
         if (verb != v.name) continue;
         Arguments arguments(std::vector<std::string>(all.begin() + 1, all.end()), v.help);
+        const std::string tool = std::string("telvo-eval ") + v.name;
         try {
             v.run(arguments);
-            std::cout.flush();
-            if (!std::cout) throw tools::InputError("cannot write the standard output");
-            return EXIT_OK;
+            return common::flushedOutput(tool.c_str(), EXIT_OK);
         } catch (const Usage& u) {
             if (u.message.empty()) {
                 std::cout << u.text;
-                return EXIT_OK;
+                return common::flushedOutput(tool.c_str(), EXIT_OK);
             }
             std::cerr << "telvo-eval " << v.name << ": " << u.message << "\n\n" << u.text;
             return EXIT_USAGE;
