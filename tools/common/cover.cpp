@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "common/input_file.h"
+
 namespace telvo::tools {
 
 namespace {
@@ -175,19 +177,27 @@ Cover parseByNode(const std::string& text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string readWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw InputError("cannot open " + path + ": " + std::strerror(errno));
-    }
+namespace {
+
+std::string readInput(const std::string& path, bool stopAtBinary) {
+    std::string why;
+    std::FILE* file = common::openInputFile(path, why);
+    if (file == nullptr) throw InputError("cannot open " + path + ": " + why);
     std::string text;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    // A folder opens for reading here, and then every read fails.
-    const bool failed = std::ferror(file) != 0;
+    const bool read = common::readOpenInput(file, text, stopAtBinary);
     std::fclose(file);
-    if (failed) throw InputError("cannot read " + path);
+    if (!read) throw InputError("cannot read " + path);
+    return text;
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) { return readInput(path, false); }
+
+std::string readTextFile(const std::string& path) {
+    // The read stops at the first block of binary data, which the text check then names.
+    std::string text = readInput(path, true);
+    requireText(text, path);
     return text;
 }
 
@@ -240,10 +250,6 @@ Cover parseCover(const std::string& text, const std::string& path) {
     }
 }
 
-Cover readCover(const std::string& path) {
-    const std::string text = readWholeFile(path);
-    requireText(text, path);
-    return parseCover(text, path);
-}
+Cover readCover(const std::string& path) { return parseCover(readTextFile(path), path); }
 
 }  // namespace telvo::tools

@@ -1,13 +1,13 @@
 #include "common/edge_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "common/input_file.h"
 
 namespace telvo::common {
 
@@ -345,18 +345,13 @@ const char* delimiterName(Delimiter delimiter) {
 }
 
 std::string readWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) throw InputError(path + ": cannot open: " + std::strerror(errno));
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-        throw InputError(path + ": cannot open: it is a directory");
-    }
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openInputFile(path, why), &std::fclose);
+    if (!file) throw InputError(path + ": cannot open: " + why);
     std::string text;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) throw InputError(path + ": cannot read: " + std::strerror(errno));
+    if (!readOpenInput(file.get(), text, false)) {
+        throw InputError(path + ": cannot read: " + std::strerror(errno));
+    }
     return text;
 }
 

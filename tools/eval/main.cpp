@@ -12,6 +12,7 @@
 #include "common/cover.h"
 #include "common/events.h"
 #include "common/ids_map.h"
+#include "common/standard_output.h"
 #include "compare.h"
 #include "run_files.h"
 #include "score.h"
@@ -381,7 +382,7 @@ int main(int argc, char** argv) {
     const std::string& verb = all[0];
     if (verb == "--help" || verb == "-h" || verb == "help") {
         std::cout << OVERVIEW;
-        return EXIT_OK;
+        return common::flushedOutput("telvo-eval", EXIT_OK);
     }
     struct Verb {
         const char* name;
@@ -396,15 +397,14 @@ int main(int argc, char** argv) {
     for (const Verb& v : verbs) {
         if (verb != v.name) continue;
         Arguments arguments(std::vector<std::string>(all.begin() + 1, all.end()), v.help);
+        const std::string tool = std::string("telvo-eval ") + v.name;
         try {
             v.run(arguments);
-            std::cout.flush();
-            if (!std::cout) throw tools::InputError("cannot write the standard output");
-            return EXIT_OK;
+            return common::flushedOutput(tool.c_str(), EXIT_OK);
         } catch (const Usage& u) {
             if (u.message.empty()) {
                 std::cout << u.text;
-                return EXIT_OK;
+                return common::flushedOutput(tool.c_str(), EXIT_OK);
             }
             std::cerr << "telvo-eval " << v.name << ": " << u.message << "\n\n" << u.text;
             return EXIT_USAGE;

@@ -150,8 +150,7 @@ tools::Cover labelledCover(const tools::Cover& cover, const tools::IdsMap& ids,
 }
 
 std::vector<std::string> readNodeSet(const std::string& path) {
-    std::string text = tools::readWholeFile(path);
-    tools::requireText(text, path);
+    const std::string text = tools::readTextFile(path);
     std::vector<std::string> nodes;
     const common::EdgeList list = common::parseEdgeList(path, text);
     const bool edgeList =

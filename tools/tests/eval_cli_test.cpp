@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -763,6 +765,30 @@ TEST_F(EvalRun, HelpOnEveryVerb) {
     const Outcome o = run("--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("Usage: telvo-eval <verb>", 0), 0u);
+}
+
+// Every option a verb's help lists is one the verb takes: score's and score-series' help
+// listed --grow, which both refuse as an unknown option.
+TEST_F(EvalRun, EveryOptionAVerbsHelpListsIsTaken) {
+    for (const char* verb : {"score", "score-series", "track", "sweep", "events"}) {
+        const std::string help = run(std::string(verb) + " --help").out;
+        std::set<std::string> options;
+        for (std::size_t at = 0; (at = help.find("--", at)) != std::string::npos; at += 2) {
+            std::size_t end = at + 2;
+            while (end < help.size() &&
+                   (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-')) {
+                ++end;
+            }
+            if (end > at + 2 && help.compare(at, end - at, "--help") != 0) {
+                options.insert(help.substr(at, end - at));
+            }
+        }
+        EXPECT_FALSE(options.empty()) << verb;
+        for (const std::string& option : options) {
+            const Outcome o = run(std::string(verb) + " " + option + " x");
+            EXPECT_EQ(o.err.find("unknown option"), std::string::npos) << verb << " " << o.err;
+        }
+    }
 }
 
 }  // namespace
