@@ -336,10 +336,19 @@ std::string defaultDriftFolder(const std::string& baseFile, double threshold) {
 void drift(const DriftOptions& options, std::ostream& out, std::ostream& err) {
     const RunArguments& run = options.run;
     const RunFiles files = runFiles(run.prefix, run.changeFiles, run.threshold);
-    tools::IdsMap idsMap;
-    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
-    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
     const bool scored = !options.truthPrefix.empty();
+    // The map as score-series takes it: given, or the one of the run's telvo-prep series.
+    std::string idsPath = options.idsPath;
+    if (scored && idsPath.empty() && !options.noIds) {
+        idsPath = seriesMapOf(files.snapshots[0]);
+        if (!idsPath.empty()) {
+            err << "telvo-eval: note: "
+                << defaultMapNote({{"the run of " + files.snapshots[0], idsPath}}) << '\n';
+        }
+    }
+    tools::IdsMap idsMap;
+    if (!idsPath.empty()) idsMap = tools::readIdsMap(idsPath);
+    const tools::IdsMap* ids = idsPath.empty() ? nullptr : &idsMap;
     const std::uint32_t threads = options.series.jobs == 0 ? availableCores() : options.series.jobs;
     const std::vector<std::uint32_t> measured =
         measuredSnapshots(run.changeFiles, options.series.every);
@@ -352,10 +361,24 @@ void drift(const DriftOptions& options, std::ostream& out, std::ostream& err) {
     const auto truthName = [&](std::uint32_t t) {
         return options.truthPrefix + "_" + std::to_string(t) + ".cover";
     };
+    std::vector<NodeMismatch> mismatch(count);  // of covers that hardly meet
     parallelFor(count, threads, [&](std::size_t i) {
-        dynamic[i] = readCommunityFile(files.communityFiles[measured[i]]);
-        if (scored) truths[i] = tools::readCover(truthName(measured[i]));
+        const std::string& name = files.communityFiles[measured[i]];
+        dynamic[i] = readCommunityFile(name);
+        if (!scored) return;
+        truths[i] = tools::readCover(truthName(measured[i]));
+        mismatch[i] =
+            nodeMismatch(asLabels(dynamic[i], ids, name, idsPath), name, truths[i],
+                         truthName(measured[i]), ids != nullptr && options.idsPath.empty());
     });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mismatch[i].text.empty()) continue;
+        const std::string text =
+            "snapshot " + std::to_string(measured[i]) + ": " + mismatch[i].text;
+        err << "telvo-eval: warning: " << refuseFewShared({text, mismatch[i].few}, options.force)
+            << '\n';
+        break;
+    }
     const std::vector<StaticSnapshot> series =
         runStaticSeries(files, run.thresholdText, options.series, err);
     const std::uint32_t orders = options.series.orders;
@@ -369,7 +392,6 @@ void drift(const DriftOptions& options, std::ostream& out, std::ostream& err) {
 
     // The figures on the graph of each snapshot, replayed once more.
     std::vector<DriftRow> rows(count);
-    std::vector<std::string> mismatch(count);  // the warning of covers that hardly meet
     SnapshotEdges graph;
     for (std::uint32_t t = 0, i = 0; i < count; ++t) {
         if (t == 0) {
@@ -400,25 +422,18 @@ void drift(const DriftOptions& options, std::ostream& out, std::ostream& err) {
             const std::string* label = ids == nullptr ? nullptr : ids->find(v);
             if (ids != nullptr && label == nullptr) {
                 throw tools::InputError(files.snapshots[row.snapshot] + ": telvo id " +
-                                        std::to_string(v) + " has no label in " + options.idsPath);
+                                        std::to_string(v) + " has no label in " + idsPath);
             }
             nodes.push_back(label == nullptr ? std::to_string(v) : *label);
         }
         const std::string name = files.communityFiles[row.snapshot];
-        const tools::Cover found = asLabels(dynamic[i], ids, name, options.idsPath);
-        mismatch[i] = nodeMismatch(found, name, truths[i], truthName(row.snapshot));
-        row.dynamicTruth = truthAgreement(found, truths[i], nodes);
+        row.dynamicTruth =
+            truthAgreement(asLabels(dynamic[i], ids, name, idsPath), truths[i], nodes);
         row.recomputeTruth = truthAgreement(
             asLabels(statics[i][0], ids,
-                     "the recompute of snapshot " + std::to_string(row.snapshot), options.idsPath),
+                     "the recompute of snapshot " + std::to_string(row.snapshot), idsPath),
             truths[i], nodes);
     });
-
-    for (std::size_t i = 0; i < count; ++i) {
-        if (mismatch[i].empty()) continue;
-        err << "telvo-eval: warning: snapshot " << measured[i] << ": " << mismatch[i] << '\n';
-        break;
-    }
 
     TrackOptions track;
     track.run = run;

@@ -68,6 +68,8 @@ struct DriftOptions {
     StaticSeriesOptions series;  // orders default 2
     std::string truthPrefix;     // covers TRUTH_t.cover, or empty
     std::string idsPath;         // telvo-prep's map: the truth is in labels; or empty
+    bool noIds = false;          // no map, not even the one of the run's series
+    bool force = false;          // score covers that share few nodes rather than refuse
     std::string outDir;          // empty: the base file's name less ".txt", "_drift_", percent
     std::string title;           // of the picture; empty: telvo's command line
 };

@@ -47,7 +47,7 @@ the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
 )";
 
 const char* const SCORE_HELP =
-    R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE] [--nodes FILE] [--singletons]
+    R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE | --no-ids] [--nodes FILE] [--singletons] [--force]
 
 Compares two covers and prints "label = value" lines: overlapping NMI with the max
 normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti, Fortunato,
@@ -55,28 +55,37 @@ Kertesz (2009), the Omega index, best-match F1 both ways and their harmonic mean
 the files cover the nodes. A cover is one community per line (members separated by white
 space, any labels; empty lines are skipped and counted), "<number><TAB><members>" lines
 (telvo-prep back's .labels.txt, track's communities/<t>.txt) or a community.dat ("<node><TAB>
-<communities>"); the form is told from the file. A warning says when the two share under
-half their nodes.
+<communities>"); the form is told from the file. A telvo community file P_t_CID_TELVO_70.txt
+of a telvo-prep series (P.series beside it lists P.ids) is read in the labels of P.ids, with
+a note. Covers that share under half the nodes of the smaller one are refused, naming both
+counts; a lesser mismatch (0-based against 1-based ids) gets a warning.
 
   --ids FILE      telvo-prep's map (PREFIX.ids): FOUND holds telvo's node ids, to be
                   compared as the labels they stand for
+  --no-ids        no map: telvo's ids are compared as they are
   --nodes FILE    more nodes of the node set: the labels of an edge list (comments, a header
                   and further columns such as weights left out), or every word of a list of
                   labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --force         score covers that share under half their nodes (with a warning)
 )";
 
 const char* const SERIES_HELP =
-    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--ids FILE] [--singletons]
+    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--ids FILE | --no-ids] [--singletons] [--force]
 
 Scores the community file of every snapshot 0..K of the telvo run "telvo PREFIX K THRESHOLD"
 against TRUTH_PREFIX_t.cover (as telvo-gen writes them; any form score reads) and prints a
 tab-separated table, one line per snapshot. The node set of a snapshot is every node with a
-link, replayed from the run's base and change files, plus every member of either cover.
+link, replayed from the run's base and change files, plus every member of either cover. A
+run of a telvo-prep series (PREFIX.series lists PREFIX.ids) is scored in the labels of
+PREFIX.ids, with a note. The first snapshot whose covers share under half the nodes of the
+smaller one ends the verb, naming both counts.
 
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels, and
                   telvo's ids (members and node set) are compared as the labels they stand for
+  --no-ids        no map: telvo's ids are compared as they are
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --force         score covers that share under half their nodes (with a warning)
 )";
 
 const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [options]
@@ -122,8 +131,12 @@ the settings, and one verdict line on standard error.
   --every J       every J-th snapshot and the last (default 1: every snapshot)
   --orders R      shuffled orders per snapshot (default 2; 0 for none)
   --seed S        the shuffles' seed (default 1); the same seed gives the same orders
-  --truth PREFIX  covers PREFIX_t.cover (telvo-gen's) to score both covers against
-  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels
+  --truth PREFIX  covers PREFIX_t.cover (telvo-gen's) to score both covers against, as
+                  score-series scores them
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels; by
+                  default the map of the run's telvo-prep series, when there is one
+  --no-ids        no map: telvo's ids are compared as they are
+  --force         score covers that share under half their nodes (with a warning)
   --jobs N        static runs at a time (default: every core this process may use); no
                   output depends on it
   --grow          run telvo --grow; without it a snapshot's graph beyond telvo's default
@@ -164,7 +177,7 @@ least X (default 0.3) in members; each event matches at most once.
 )";
 
 const char* const SWEEP_HELP =
-    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE] [--singletons]] [--grow]
+    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE | --no-ids] [--singletons] [--force]] [--grow]
 
 Runs telvo's static stage on the base file BASE (or BASE_0.txt) at each threshold and prints
 a tab-separated table, one line per threshold: the non-empty communities, coverage (the share
@@ -178,9 +191,14 @@ folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
   THRESHOLDS      thresholds and ranges FROM:TO:STEP separated by commas
                   (default 0.1:1.5:0.1)
   --truth COVER   a cover to score each threshold's communities against (any form score
-                  reads); the node set is the base file's nodes with a link plus its members
+                  reads); the node set is the base file's nodes with a link plus its members;
+                  a base P_0.txt of a telvo-prep series (P.series lists P.ids) is scored in
+                  the labels of P.ids, with a note
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels
+  --no-ids        no map: telvo's ids are compared as they are
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --force         score communities that share under half their nodes with the truth,
+                  which is refused otherwise
   --grow          run telvo --grow; without it the sweep takes --grow when the base is
                   beyond telvo's default capacities (node ids above 63732, a node of more
                   than 2500 links, an edge whose ends share more than 998 neighbours), and
@@ -297,33 +315,62 @@ void warn(const std::string& warning) {
     if (!warning.empty()) std::cerr << "telvo-eval: warning: " << warning << '\n';
 }
 
+void note(const std::string& text) {
+    if (!text.empty()) std::cerr << "telvo-eval: note: " << text << '\n';
+}
+
+// --ids and --no-ids: the map to read telvo's ids through, none, or the one found beside the
+// files (empty: not given).
+void refuseBothMaps(const Arguments& a, const char* help) {
+    if (a.has("--ids") && a.has("--no-ids")) {
+        throw Usage{"options --ids and --no-ids exclude each other", help};
+    }
+}
+
 int score(Arguments& a) {
-    a.parse({"--nodes", "--ids"}, {"--singletons"});
+    a.parse({"--nodes", "--ids"}, {"--singletons", "--no-ids", "--force"});
     a.expect(2);
+    refuseBothMaps(a, SCORE_HELP);
     const std::string& foundPath = a.positional[0];
     const std::string& truthPath = a.positional[1];
     tools::Cover found = tools::readCover(foundPath);
-    const tools::Cover truth = tools::readCover(truthPath);
+    tools::Cover truth = tools::readCover(truthPath);
+    bool mapped = false;
     if (a.has("--ids")) {
         found = eval::labelledCover(found, tools::readIdsMap(a.value("--ids")), foundPath,
                                     a.value("--ids"));
+    } else if (!a.has("--no-ids")) {
+        // A telvo community file of a telvo-prep series is in telvo's ids, its truth in labels.
+        std::vector<std::pair<std::string, std::string>> byMap;
+        for (auto [cover, path] : {std::pair{&found, &foundPath}, std::pair{&truth, &truthPath}}) {
+            const std::string map = eval::seriesMapOf(*path);
+            if (map.empty()) continue;
+            *cover = eval::labelledCover(*cover, tools::readIdsMap(map), *path, map);
+            byMap.emplace_back(*path, map);
+            mapped = mapped || cover == &found;
+        }
+        if (!byMap.empty()) note(eval::defaultMapNote(byMap));
     }
     std::vector<std::string> nodes;
     if (a.has("--nodes")) nodes = eval::readNodeSet(a.value("--nodes"));
-    warn(eval::nodeMismatch(found, foundPath, truth, truthPath));
+    warn(eval::refuseFewShared(eval::nodeMismatch(found, foundPath, truth, truthPath, mapped),
+                               a.has("--force")));
     eval::printScoreReport(std::cout,
                            eval::scoreLabelled(found, truth, nodes, a.has("--singletons")));
     return EXIT_OK;
 }
 
 int scoreSeries(Arguments& a) {
-    a.parse({"--ids"}, {"--singletons"});
+    a.parse({"--ids"}, {"--singletons", "--no-ids", "--force"});
     a.expect(4);
+    refuseBothMaps(a, SERIES_HELP);
     eval::ScoreSeriesOptions options;
     options.run = a.run(0);
     options.truthPrefix = a.positional[3];
     options.idsPath = a.value("--ids");
+    options.noIds = a.has("--no-ids");
     options.singletons = a.has("--singletons");
+    options.force = a.has("--force");
     eval::scoreSeries(options, std::cout, std::cerr);
     return EXIT_OK;
 }
@@ -364,7 +411,8 @@ int track(Arguments& a) {
 }
 
 int sweep(Arguments& a) {
-    a.parse({"--truth", "--ids"}, {"--singletons", "--grow"});
+    a.parse({"--truth", "--ids"}, {"--singletons", "--grow", "--no-ids", "--force"});
+    refuseBothMaps(a, SWEEP_HELP);
     if (a.positional.size() != 1 && a.positional.size() != 2) {
         throw Usage{"expected BASE and optionally THRESHOLDS, got " +
                         std::to_string(a.positional.size()) + " arguments",
@@ -378,6 +426,8 @@ int sweep(Arguments& a) {
     options.truthPath = a.value("--truth");
     options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
+    options.noIds = a.has("--no-ids");
+    options.force = a.has("--force");
     options.grow = a.has("--grow");
     for (const char* name : {"--truth", "--ids"}) {
         if (a.has(name) && a.value(name).empty()) {
@@ -386,6 +436,9 @@ int sweep(Arguments& a) {
     }
     if (options.truthPath.empty() && (a.has("--ids") || options.singletons)) {
         throw Usage{"options --ids and --singletons need --truth", SWEEP_HELP};
+    }
+    if (options.truthPath.empty() && (options.noIds || options.force)) {
+        throw Usage{"options --no-ids and --force need --truth", SWEEP_HELP};
     }
     eval::sweep(options, std::cout, std::cerr);
     return EXIT_OK;
@@ -417,8 +470,9 @@ eval::StaticSeriesOptions staticSeries(const Arguments& a, std::uint32_t orders)
 
 int drift(Arguments& a) {
     a.parse({"--every", "--orders", "--seed", "--truth", "--ids", "--jobs", "--out", "--title"},
-            {"--grow"});
+            {"--grow", "--no-ids", "--force"});
     a.expect(3);
+    refuseBothMaps(a, DRIFT_HELP);
     eval::DriftOptions options;
     options.run = a.run(0);
     options.series = staticSeries(a, 2);
@@ -426,6 +480,8 @@ int drift(Arguments& a) {
         static_cast<std::uint32_t>(a.whole("--every", 1, 1, eval::MAX_CHANGE_FILES));
     options.truthPrefix = a.value("--truth");
     options.idsPath = a.value("--ids");
+    options.noIds = a.has("--no-ids");
+    options.force = a.has("--force");
     options.outDir = a.value("--out");
     options.title = a.value("--title");
     for (const char* name : {"--truth", "--ids", "--out", "--title"}) {
@@ -433,8 +489,8 @@ int drift(Arguments& a) {
             throw Usage{std::string("option ") + name + " needs a value", DRIFT_HELP};
         }
     }
-    if (options.truthPrefix.empty() && a.has("--ids")) {
-        throw Usage{"option --ids needs --truth", DRIFT_HELP};
+    if (options.truthPrefix.empty() && (a.has("--ids") || options.noIds || options.force)) {
+        throw Usage{"options --ids, --no-ids and --force need --truth", DRIFT_HELP};
     }
     eval::drift(options, std::cout, std::cerr);
     return EXIT_OK;

@@ -14,7 +14,11 @@ namespace telvo::eval {
 
 std::string baseFileOf(const std::string& prefix) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(prefix, ec) ? prefix : prefix + "_0.txt";
+    if (std::filesystem::is_regular_file(prefix, ec)) return prefix;
+    const std::string base = prefix + "_0.txt";
+    // A missing file given by its name is named as given, not as nosuch_0.txt_0.txt.
+    const bool named = prefix.size() > 4 && prefix.compare(prefix.size() - 4, 4, ".txt") == 0;
+    return named && !std::filesystem::exists(base, ec) ? prefix : base;
 }
 
 std::string staticCommunityFileName(const std::string& snapshot, double threshold) {
@@ -50,6 +54,45 @@ RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double t
         files.communityFiles.push_back(name);
     }
     return files;
+}
+
+std::string seriesMapOf(const std::string& file) {
+    namespace fs = std::filesystem;
+    const auto digits = [](const std::string& s) {
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto endsTxt = [](const std::string& s) {
+        return s.size() > 4 && s.compare(s.size() - 4, 4, ".txt") == 0;
+    };
+    std::string snapshot = fs::path(file).filename().string();
+    if (!endsTxt(snapshot)) return "";
+    const std::size_t mark = snapshot.rfind("_CID_TELVO_");
+    if (mark != std::string::npos) {
+        // telvo's own name only: the percentage (which may be negative), then ".txt".
+        std::string percent = snapshot.substr(mark + 11, snapshot.size() - mark - 15);
+        if (!percent.empty() && percent[0] == '-') percent.erase(0, 1);
+        if (!digits(percent)) return "";
+        snapshot = snapshot.substr(0, mark) + ".txt";
+    }
+    const std::size_t underscore = snapshot.rfind('_');
+    if (underscore == std::string::npos || underscore == 0 ||
+        !digits(snapshot.substr(underscore + 1, snapshot.size() - underscore - 5))) {
+        return "";
+    }
+    const fs::path folder = fs::path(file).parent_path();
+    const std::string series = snapshot.substr(0, underscore);
+    const std::string manifestPath = (folder / (series + ".series")).string();
+    std::error_code ec;
+    if (!fs::is_regular_file(manifestPath, ec)) return "";
+    const common::Manifest manifest =
+        common::parseManifest(tools::readWholeFile(manifestPath), manifestPath);
+    const auto listed = [&](const std::string& name) {
+        return std::any_of(manifest.files.begin(), manifest.files.end(),
+                           [&](const common::ManifestFile& f) { return f.name == name; });
+    };
+    if (!listed(series + ".ids") || !listed(snapshot)) return "";
+    return (folder / (series + ".ids")).string();
 }
 
 void GraphReplay::link(std::uint32_t u, std::uint32_t v) {

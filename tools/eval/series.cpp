@@ -127,9 +127,17 @@ std::string defaultTrackFolder(const std::string& baseFile, double threshold, Co
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
     const RunFiles files =
         runFiles(options.run.prefix, options.run.changeFiles, options.run.threshold);
+    std::string idsPath = options.idsPath;
+    if (idsPath.empty() && !options.noIds) {
+        idsPath = seriesMapOf(files.snapshots[0]);
+        if (!idsPath.empty()) {
+            warnings << "telvo-eval: note: "
+                     << defaultMapNote({{"the run of " + files.snapshots[0], idsPath}}) << '\n';
+        }
+    }
     tools::IdsMap idsMap;
-    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
-    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
+    if (!idsPath.empty()) idsMap = tools::readIdsMap(idsPath);
+    const tools::IdsMap* ids = idsPath.empty() ? nullptr : &idsMap;
     GraphReplay graph;
     bool warned = false;
     out << SCORE_HEADER << '\n';
@@ -141,16 +149,19 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostr
         }
         const std::string& foundPath = files.communityFiles[t];
         tools::Cover found = tools::readCover(foundPath);
-        if (ids != nullptr) found = labelledCover(found, *ids, foundPath, options.idsPath);
+        if (ids != nullptr) found = labelledCover(found, *ids, foundPath, idsPath);
         const std::string truthPath = truthCoverName(options.truthPrefix, t);
         const tools::Cover truth = tools::readCover(truthPath);
         std::vector<std::string> nodes;
         for (const std::uint32_t v : graph.presentNodes()) {
             nodes.push_back(labelOf(v, ids, files.snapshots[t]));
         }
-        const std::string mismatch = nodeMismatch(found, foundPath, truth, truthPath);
-        if (!mismatch.empty() && !warned) {
-            warnings << "telvo-eval: warning: snapshot " << t << ": " << mismatch << '\n';
+        const bool mapped = ids != nullptr && options.idsPath.empty();
+        const NodeMismatch mismatch = nodeMismatch(found, foundPath, truth, truthPath, mapped);
+        if (!mismatch.text.empty()) {
+            const std::string text = "snapshot " + std::to_string(t) + ": " + mismatch.text;
+            refuseFewShared({text, mismatch.few}, options.force);
+            if (!warned) warnings << "telvo-eval: warning: " << text << '\n';
             warned = true;
         }
         const ScoreReport r = scoreLabelled(found, truth, nodes, options.singletons);

@@ -22,12 +22,16 @@ struct ScoreSeriesOptions {
     RunArguments run;
     std::string truthPrefix;  // covers TRUTH_t.cover
     std::string idsPath;      // telvo-prep's map: the truth is in labels; or empty
+    bool noIds = false;       // no map, not even the one of the run's series
     bool singletons = false;
+    bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
 };
 
 // Writes the table to out: a header, then one line per snapshot. The node set of each
-// snapshot is its nodes with a link, replayed from the run's files, plus every member. The
-// first snapshot whose covers share few nodes (nodeMismatch) gets a warning on warnings.
+// snapshot is its nodes with a link, replayed from the run's files, plus every member. Without
+// idsPath, the map of the run's telvo-prep series (seriesMapOf) is taken unless noIds, with a
+// note on warnings. The first snapshot whose covers hardly meet (nodeMismatch) ends the verb
+// unless force; then, or with a lesser mismatch, it gets a warning on warnings.
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings);
 
 struct TrackOptions {

@@ -379,35 +379,54 @@ TEST_F(EvalRun, IdsMapTurnsTelvoIdsIntoTheTruthsLabels) {
               "other.ids\n");
 }
 
-TEST_F(EvalRun, CoversThatShareFewNodesGetAWarningNamingTheLikelyCause) {
+TEST_F(EvalRun, CoversThatHardlyMeetAreRefusedNamingTheLikelyCause) {
     write("ids.txt", "1 2 3 \n4 5 6 \n");
     write("labels.txt", "ann bo cy\ndi ed fay\n");
     write("zero.txt", "0 1 2\n3 4 5\n");
     write("other.txt", "1 2 30\n40 50 60\n");
     struct Case {
         const char* args;
-        const char* warning;
+        const char* refusal;  // with the prefix "telvo-eval score: "; none for a warning only
+        const char* warning;  // what --force (or a lesser mismatch) prints
     };
     for (const Case& c :
          {Case{"ids.txt labels.txt",
+               "no score: ids.txt and labels.txt share 0 of their 6 and 6 nodes: ids.txt holds "
+               "numbers and labels.txt labels (telvo's node ids against labels? give --ids "
+               "PREFIX.ids, telvo-prep's map; --force scores them anyway)\n",
                "telvo-eval: warning: ids.txt and labels.txt share 0 of their 6 and 6 nodes: "
                "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
                "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
           Case{"labels.txt ids.txt",
+               "no score: labels.txt and ids.txt share 0 of their 6 and 6 nodes: ids.txt holds "
+               "numbers and labels.txt labels (telvo's node ids against labels? give --ids "
+               "PREFIX.ids, telvo-prep's map; --force scores them anyway)\n",
                "telvo-eval: warning: labels.txt and ids.txt share 0 of their 6 and 6 nodes: "
                "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
                "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
-          Case{"ids.txt zero.txt",
+          Case{"ids.txt zero.txt", nullptr,
                "telvo-eval: warning: zero.txt holds node 0 and ids.txt does not: "
                "shifted by one they would share 6 of their 6 and 6 nodes, not 5 (0-based ids "
                "against telvo's, which start at 1? telvo-prep static numbers 0-based labels "
                "from 1: give --ids PREFIX.ids)\n"},
           Case{"ids.txt other.txt",
+               "no score: ids.txt and other.txt share 2 of their 6 and 6 nodes: covers of "
+               "different graphs? (--force scores them anyway)\n",
                "telvo-eval: warning: ids.txt and other.txt share 2 of their 6 and 6 nodes: "
                "covers of different graphs?\n"}}) {
         const Outcome o = run(std::string("score ") + c.args);
-        EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.err, c.warning) << c.args;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(o.status, 1) << c.args;
+            EXPECT_EQ(o.out, "") << c.args;
+            EXPECT_EQ(o.err, std::string("telvo-eval score: ") + c.refusal) << c.args;
+        } else {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, c.warning) << c.args;
+        }
+        const Outcome forced = run(std::string("score --force ") + c.args);
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_EQ(forced.err, c.warning) << c.args;
+        EXPECT_EQ(forced.out.rfind("NMI max = ", 0), 0u) << c.args;
     }
     // Half the smaller cover's nodes in common is enough.
     write("half.txt", "1 2 3 x y z\n");
@@ -456,13 +475,75 @@ TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
-    // Without the map: telvo's ids against labels, told once.
+    // Without the map: telvo's ids against labels, refused; with --force told once.
     const Outcome bare = run("score-series run_0.txt 2 0.7 T");
-    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.status, 1);
     EXPECT_EQ(bare.err,
+              "telvo-eval score-series: no score: snapshot 0: run_0_CID_TELVO_70.txt and "
+              "T_0.cover share 0 of their 6 and 6 nodes: run_0_CID_TELVO_70.txt holds numbers "
+              "and T_0.cover labels (telvo's node ids against labels? give --ids PREFIX.ids, "
+              "telvo-prep's map; --force scores them anyway)\n");
+    const Outcome forced = run("score-series run_0.txt 2 0.7 T --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err,
               "telvo-eval: warning: snapshot 0: run_0_CID_TELVO_70.txt and T_0.cover share 0 of "
               "their 6 and 6 nodes: run_0_CID_TELVO_70.txt holds numbers and T_0.cover labels "
               "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
+}
+
+// Integer labels with a gap (no 4): telvo-prep numbers 5, 6, 7 as 4, 5, 6, so that telvo's
+// ids are numbers the truth also holds, for other nodes. The truth lists 4 alone, as a truth
+// lists nodes without links. Read as they stand the two covers share 6 of their 6 and 7
+// nodes, and nothing warned of the wrong score.
+TEST_F(EvalRun, NumericLabelsOfAPrepSeriesAreScoredInLabelsNotAsTelvosIds) {
+    write("in.txt", "1 2\n2 3\n1 3\n5 6\n6 7\n5 7\n");
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + TELVO_PREP_BINARY +
+                           " static in.txt P >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    write("P_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    write("P_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    write("truth.txt", "1 2 3\n5 6 7\n4\n");
+    write("T_0.cover", "1 2 3\n5 6 7\n4\n");
+    write("T_1.cover", "1 2 3\n5 6 7\n4\n");
+    const std::string note = "telvo-eval: note: scored in labels, as the map of the series says: ";
+    const std::string noIds = " (--no-ids compares telvo's ids as they are)\n";
+
+    const Outcome labelled = run("score P_0_CID_TELVO_70.txt truth.txt --ids P.ids");
+    ASSERT_EQ(labelled.status, 0) << labelled.err;
+    const Outcome byDefault = run("score P_0_CID_TELVO_70.txt truth.txt");
+    EXPECT_EQ(byDefault.status, 0);
+    EXPECT_EQ(byDefault.err, note + "P_0_CID_TELVO_70.txt through P.ids" + noIds);
+    EXPECT_EQ(byDefault.out, labelled.out);
+    // Truth {4} is explained by nothing (LFK 1 - (1/3 + 0)/2), every pair agrees (Omega 1).
+    EXPECT_EQ(labelled.out.rfind("NMI max = 0.76907\nNMI LFK = 0.833333\nOmega = 1\n", 0), 0u)
+        << labelled.out;
+    const Outcome asIds = run("score P_0_CID_TELVO_70.txt truth.txt --no-ids");
+    EXPECT_EQ(asIds.err, "");
+    EXPECT_NE(asIds.out, labelled.out);
+
+    const Outcome series = run("score-series P 1 0.7 T");
+    EXPECT_EQ(series.status, 0);
+    EXPECT_EQ(series.err, note + "the run of P_0.txt through P.ids" + noIds);
+    EXPECT_EQ(series.out, run("score-series P 1 0.7 T --ids P.ids").out);
+    EXPECT_NE(series.out, run("score-series P 1 0.7 T --no-ids").out);
+
+    const Outcome swept = run("sweep P_0.txt 0.7 --truth truth.txt");
+    EXPECT_EQ(swept.status, 0);
+    EXPECT_EQ(swept.err, note + "the communities of P_0.txt through P.ids" + noIds);
+    EXPECT_EQ(swept.out, run("sweep P_0.txt 0.7 --truth truth.txt --ids P.ids").out);
+    EXPECT_NE(swept.out, run("sweep P_0.txt 0.7 --truth truth.txt --no-ids").out);
+
+    // Two files of the series are both read in labels; a map its manifest does not list
+    // is not the series' map.
+    const Outcome both = run("score P_0_CID_TELVO_70.txt P_1_CID_TELVO_70.txt");
+    EXPECT_EQ(both.err, note +
+                            "P_0_CID_TELVO_70.txt through P.ids, P_1_CID_TELVO_70.txt "
+                            "through P.ids" +
+                            noIds);
+    write("Q_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    fs::copy_file(dir / "P.ids", dir / "Q.ids");
+    EXPECT_EQ(run("score Q_0_CID_TELVO_70.txt truth.txt").out, asIds.out);
 }
 
 // ---- sweep ---------------------------------------------------------------------------------
@@ -508,10 +589,18 @@ TEST_F(EvalRun, SweepTabulatesEveryThresholdAndNamesTheOneEachColumnFavours) {
     const Outcome labelled = run("sweep g_0.txt 0.3,0.7:1.5:0.4 --truth labels.cover --ids g.ids");
     ASSERT_EQ(labelled.status, 0) << labelled.err;
     EXPECT_EQ(labelled.out, TWO_CLIQUES_SWEEP);
-    // Without the map, once: telvo's ids against labels.
+    // Without the map: telvo's ids against labels, refused; with --force told once.
     const Outcome bare = run("sweep g_0.txt 0.3,0.7 --truth labels.cover");
-    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.out, "");
     EXPECT_EQ(bare.err,
+              "telvo-eval sweep: no score: telvo's communities at 0.3 and labels.cover share 0 "
+              "of their 8 and 8 nodes: telvo's communities at 0.3 holds numbers and "
+              "labels.cover labels (telvo's node ids against labels? give --ids PREFIX.ids, "
+              "telvo-prep's map; --force scores them anyway)\n");
+    const Outcome forced = run("sweep g_0.txt 0.3,0.7 --truth labels.cover --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err,
               "telvo-eval: warning: telvo's communities at 0.3 and labels.cover share 0 of their "
               "8 and 8 nodes: telvo's communities at 0.3 holds numbers and labels.cover labels "
               "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
@@ -895,7 +984,8 @@ const BadCall BAD_CALLS[] = {
      "from 0 to 100, not '101'"},
     {"drift p 3 0.7 --every 0", 2, "telvo-eval drift: option --every takes a whole number"},
     {"drift p 3 0.7 --jobs x", 2, "telvo-eval drift: option --jobs takes a whole number"},
-    {"drift p 3 0.7 --ids m.ids", 2, "telvo-eval drift: option --ids needs --truth"},
+    {"drift p 3 0.7 --ids m.ids", 2,
+     "telvo-eval drift: options --ids, --no-ids and --force need --truth"},
     {"recompute p 3 0.7 --jobs 0", 2, "telvo-eval recompute: option --jobs takes a whole number"},
     {"recompute p 3 0.7 --every 2", 2, "telvo-eval recompute: unknown option '--every'"},
     {"track p 3 0.7 --covers other", 2,
@@ -904,6 +994,12 @@ const BadCall BAD_CALLS[] = {
      "telvo-eval track: option --log is telvo's output of the dynamic run"},
     {"drift nothing 2 0.7", 1, "telvo-eval drift: cannot open nothing_0_CID_TELVO_70.txt: "},
     {"recompute nothing 2 0.7", 1, "telvo-eval recompute: cannot open nothing_0.txt: "},
+    // A file given by its name is named so, not as nosuch_0.txt_0.txt.
+    {"sweep nosuch_0.txt", 1, "telvo-eval sweep: cannot open nosuch_0.txt: "},
+    {"track nosuch_0.txt 2 0.7", 1, "telvo-eval track: cannot open nosuch_0.txt: "},
+    {"score a b --ids m.ids --no-ids", 2,
+     "telvo-eval score: options --ids and --no-ids exclude each other"},
+    {"sweep g --force", 2, "telvo-eval sweep: options --no-ids and --force need --truth"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
