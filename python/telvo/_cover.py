@@ -8,6 +8,7 @@ from dataclasses import dataclass, field
 from . import _files
 from ._inputs import plain_number
 from ._tools import emit_notes
+from ._work import Work, label_text
 
 
 class Cover(list):
@@ -73,14 +74,7 @@ class Cover(list):
             members = self._order.get(community)
             if members is None:
                 members = sorted(community, key=str)
-            texts = []
-            for member in members:
-                text = str(member)
-                if not text or any(c.isspace() for c in text):
-                    raise ValueError(f"the label {member!r} cannot be written in a cover file: "
-                                     f"its text is empty or holds white space")
-                texts.append(text)
-            lines.append(" ".join(texts) + "\n")
+            lines.append(" ".join(label_text(member) for member in members) + "\n")
         _write_files({os.fspath(path): "".join(lines).encode()})
 
 
@@ -198,8 +192,6 @@ class Series(list):
         >>> for e in series.track().events:  # doctest: +SKIP
         ...     print(e.snapshot, e.kind, e.before, e.after)
         """
-        from ._api import Work  # the working folder and tool runner
-
         if title is None:
             title = self._title or f"{self._count + 1} snapshots, threshold {self._threshold_text}"
         elif not isinstance(title, str):

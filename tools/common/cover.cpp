@@ -177,13 +177,27 @@ Cover parseByNode(const std::string& text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string readWholeFile(const std::string& path) {
-    // A regular file only, decompressed when it is compressed (common/input_file.h).
+namespace {
+
+// A regular file, decompressed when it is gzip, bzip2, xz or zstd data.
+std::string readInput(const std::string& path, bool stopAtBinary) {
     try {
-        return common::readWholeInput(path);
+        common::InputFile file(path);
+        return common::readInput(file, stopAtBinary);
     } catch (const common::CannotOpen& e) {
         throw InputError("cannot open " + path + ": " + e.why);
     }
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) { return readInput(path, false); }
+
+std::string readTextFile(const std::string& path) {
+    // The read stops at the first block of binary data, which the text check then names.
+    std::string text = readInput(path, true);
+    requireText(text, path);
+    return text;
 }
 
 void requireText(const std::string& text, const std::string& path) {
@@ -235,10 +249,6 @@ Cover parseCover(const std::string& text, const std::string& path) {
     }
 }
 
-Cover readCover(const std::string& path) {
-    const std::string text = readWholeFile(path);
-    requireText(text, path);
-    return parseCover(text, path);
-}
+Cover readCover(const std::string& path) { return parseCover(readTextFile(path), path); }
 
 }  // namespace telvo::tools

@@ -33,14 +33,18 @@ struct Cover {
     CoverForm form = CoverForm::Lines;
 };
 
-// The whole file as text (a regular file, decompressed when it is gzip, bzip2, xz or zstd
-// data); throws InputError when it cannot be opened or read.
+// The whole file, decompressed when it is gzip, bzip2, xz or zstd data; throws InputError
+// when it cannot be opened (it must be a regular file: common/input_file.h) or read.
 std::string readWholeFile(const std::string& path);
 
 // Throws InputError naming the file and line of the first byte no text holds (a control
 // character other than tab, line feed, carriage return, vertical tab and form feed), so that
 // binary data is never read as labels.
 void requireText(const std::string& text, const std::string& path);
+
+// readWholeFile and requireText in one, the read stopping at the first block of binary data
+// instead of reading a large binary file whole.
+std::string readTextFile(const std::string& path);
 
 // The form of a cover text; path's name decides where the shape allows two readings:
 //   numbered  every non-empty line is a decimal number, one tab, and members without tabs,

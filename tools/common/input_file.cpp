@@ -70,12 +70,12 @@ Compression sniff(const unsigned char* b, std::size_t got, const std::string& pa
     return Compression::None;
 }
 
-std::string kindOfFile(mode_t mode) {
-    if (S_ISDIR(mode)) return "it is a directory";
-    if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-    return "it is not a regular file";
+constexpr std::size_t READ_BLOCK = std::size_t{1} << 16;
+
+bool isBinaryByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') ||
+           byte == 0x7f;
 }
 
 FileStamp stampOf(const struct stat& info) {
@@ -267,17 +267,19 @@ private:
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) throw CannotOpen(path, std::strerror(errno));
+    std::string why;
+    std::FILE* file = openInputFile(path, why);
+    if (file == nullptr) throw CannotOpen(path, why);
+    // The descriptor is read directly from here on; the stream only carried the checks.
+    fd_ = ::dup(fileno(file));
+    std::fclose(file);
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const std::string why =
-            S_ISREG(info.st_mode) ? std::string(std::strerror(errno)) : kindOfFile(info.st_mode);
-        ::close(fd_);
-        throw CannotOpen(path, why);
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+        const std::string reason = std::strerror(errno);
+        if (fd_ >= 0) ::close(fd_);
+        throw CannotOpen(path, reason);
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     stamp_ = stampOf(info);
     unsigned char magic[MAGIC_BYTES] = {};
     const std::size_t got = readSome(fd_, reinterpret_cast<char*>(magic), sizeof magic, path);
@@ -313,15 +315,57 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     return readSome(fd_, buffer, size, path_);
 }
 
-std::string readWholeInput(const std::string& path) {
-    InputFile file(path);
+std::string readInput(InputFile& file, bool stopAtBinary) {
     std::string text;
     if (file.compression() == Compression::None)
         text.reserve(static_cast<std::size_t>(file.stamp().size));
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(READ_BLOCK);
     std::size_t got = 0;
-    while ((got = file.read(buffer.data(), buffer.size())) > 0) text.append(buffer.data(), got);
+    while ((got = file.read(buffer.data(), buffer.size())) > 0) {
+        text.append(buffer.data(), got);
+        if (stopAtBinary && std::any_of(buffer.data(), buffer.data() + got, isBinaryByte)) break;
+    }
     return text;
+}
+
+std::string readWholeInput(const std::string& path) {
+    InputFile file(path);
+    return readInput(file, false);
+}
+
+std::FILE* openInputFile(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        why = "it is a directory";
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file (a named pipe, a device or a socket)";
+    } else {
+        // Regular files never block; the flag only kept the open from waiting.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        std::FILE* file = ::fdopen(fd, "rb");
+        if (file != nullptr) return file;
+        why = std::strerror(errno);
+    }
+    ::close(fd);
+    return nullptr;
+}
+
+bool readOpenInput(std::FILE* file, std::string& text, bool stopAtBinary) {
+    char buffer[READ_BLOCK];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+        if (stopAtBinary && std::any_of(buffer, buffer + got, isBinaryByte)) return true;
+    }
+    return std::ferror(file) == 0;
 }
 
 }  // namespace telvo::common

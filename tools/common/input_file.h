@@ -1,8 +1,10 @@
 // A user's file opened for reading as the tools read every input: a regular file only (a
 // named pipe that never gets a writer would block the tool for ever, a device such as
-// /dev/zero never ends), and decompressed on the fly when its first bytes are those of gzip,
-// bzip2, xz or zstd data, the way SNAP and most archives ship their files. gzip goes through
-// zlib when the tools were built with it; the others, and gzip without zlib, through the
+// /dev/zero or a pipe that never ends would be read until memory runs out; the open does
+// not wait, so a named pipe is refused at once; a link is followed, so /dev/stdin redirected
+// from a regular file stands for that file), and decompressed on the fly when its first bytes are
+// those of gzip, bzip2, xz or zstd data, the way SNAP and most archives ship their files. gzip goes
+// through zlib when the tools were built with it; the others, and gzip without zlib, through the
 // system's decompressor (`xz -dc` and so on), whose absence is named in the error.
 #pragma once
 
@@ -10,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -70,5 +73,22 @@ private:
 
 // The whole (decompressed) content of an input file, read through InputFile.
 std::string readWholeInput(const std::string& path);
+
+// Opens path for reading ("rb"), a regular file only, without decompressing it. On failure
+// returns null and sets why to the reason: the system's ("No such file or directory"), "it is
+// a directory", or "it is not a regular file (a named pipe, a device or a socket)". Each
+// reader words its own message around why.
+std::FILE* openInputFile(const std::string& path, std::string& why);
+
+// The whole content of an open input. With stopAtBinary the read stops after the first
+// block that holds a byte no text holds (NUL or another control character but tab, line
+// feed, carriage return, vertical tab and form feed), so that a large binary file is refused
+// after its first block instead of being read whole; what was read is returned, and the
+// caller's own check of the text then names that byte. False when a read fails.
+bool readOpenInput(std::FILE* file, std::string& text, bool stopAtBinary);
+
+// The same through an InputFile, so that compressed files are read too; throws InputError
+// naming the file when a read fails.
+std::string readInput(InputFile& file, bool stopAtBinary);
 
 }  // namespace telvo::common

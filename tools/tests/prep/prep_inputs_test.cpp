@@ -146,13 +146,17 @@ TEST_F(PrepInputs, WhatIsNoRegularFileIsRefusedAtOnce) {
         const char* err;
     } cases[] = {
         {"static pipe g",
-         "telvo-prep: pipe: cannot open: it is a named pipe, not a regular file\n"},
+         "telvo-prep: pipe: cannot open: it is not a regular file (a named pipe, a device or a "
+         "socket)\n"},
         {"static /dev/zero g",
-         "telvo-prep: /dev/zero: cannot open: it is a device, not a regular file\n"},
+         "telvo-prep: /dev/zero: cannot open: it is not a regular file (a named pipe, a device or "
+         "a socket)\n"},
         {"snapshots pipe pipe g",
-         "telvo-prep: pipe: cannot open: it is a named pipe, not a regular file\n"},
+         "telvo-prep: pipe: cannot open: it is not a regular file (a named pipe, a device or a "
+         "socket)\n"},
         {"temporal pipe g --snapshots 1",
-         "telvo-prep: pipe: cannot open: it is a named pipe, not a regular file\n"},
+         "telvo-prep: pipe: cannot open: it is not a regular file (a named pipe, a device or a "
+         "socket)\n"},
         {"static a.zip g",
          "telvo-prep: a.zip: a zip archive, which holds files rather than one text; unzip it "
          "and give the file inside\n"},
