@@ -170,7 +170,7 @@ def _write_files(files):
 # writes it (no leading zero, at most nine digits). A save removes those of an older series
 # that it does not write itself, and no other file.
 _SAVED_NAME = re.compile(r"graph(?:_(?:0|[1-9][0-9]{0,8})"
-                         r"(?:_CID_TELVO_-?[0-9]+(?:\.labels)?)?\.txt"
+                         r"(?:_CID_(?:TELVO|STATIC)_-?[0-9]+(?:\.labels)?)?\.txt"
                          r"|\.ids|\.snapshots\.tsv|\.series)"
                          r"|telvo\.log|input(?:_[0-9]+)?\.txt|contacts\.txt")
 
@@ -196,12 +196,14 @@ class Series(list):
     "maxDegree", "maxn_ComID", "maxnumCid", "maxOutliers"), ``log`` (telvo's console
     output), ``table`` (the rows of telvo-prep's ``graph.snapshots.tsv``: per snapshot its
     nodes, edges and changes, and for a stream the end of its window, ``until``) and
-    ``threshold``.
+    ``threshold``. ``static`` is True for the covers of :func:`telvo.recompute_series`
+    (telvo's static stage on every snapshot's graph), False for the dynamic stage's.
     """
 
     def __init__(self, covers=(), *, files=None, count=0, threshold_text=None, label_of=None,
-                 title=None):
+                 title=None, static=False):
         super().__init__(covers)
+        self.static = static
         self._title = title
         self._files = dict(files or {})
         self._count = count
@@ -265,10 +267,11 @@ class Series(list):
         with Work() as work:
             for name, data in self._files.items():
                 work.write_bytes(name, data)
+            covers = ["--covers", "static"] if self.static else ["--log", "telvo.log"]
             args = ["track", "graph_0.txt", str(self._count), self._threshold_text,
                     "--jaccard", plain_number(jaccard, "jaccard"),
                     "--resize", plain_number(resize, "resize"),
-                    "--ids", "graph.ids", "--log", "telvo.log", "--out", "track",
+                    "--ids", "graph.ids", *covers, "--out", "track",
                     f"--title={title}"]
             work.tool("telvo-eval", args)
             tabs = any(" " in text for text in
@@ -276,6 +279,100 @@ class Series(list):
             result = _read_track(work.path / "track", self._count, self._label_of, tabs)
         emit_notes(work.notes, 2)
         return result
+
+
+    def drift(self, orders=2, *, every=1, seed=1, truth=None, jobs=None, title=None):
+        """How far the dynamic covers have moved from what the static stage finds on the same
+        graph, as ``telvo-eval drift`` measures it: for each snapshot (every ``every``-th and
+        the last) telvo's static stage on the snapshot's graph in its file order (the
+        recompute) and on ``orders`` shuffled orders of the same edges, drawn from ``seed``.
+        ``truth`` is one cover per snapshot (communities of the caller's labels), scored
+        against both covers; ``jobs`` the static runs at a time (default: every core).
+        Returns a :class:`Drift`: one dict per snapshot with drift.tsv's columns
+        (docs/eval.md, "Dynamic or recompute?"), and the verdict.
+
+        >>> drift = series.drift()  # doctest: +SKIP
+        >>> drift.verdict, [row["omega"] for row in drift]  # doctest: +SKIP
+        """
+        if self.static:
+            raise ValueError("drift sets the dynamic covers against a recompute: this series "
+                             "is one already (telvo.recompute_series)")
+        args = ["drift", "graph_0.txt", str(self._count), self._threshold_text,
+                "--orders", _whole(orders, "orders", 0), "--every", _whole(every, "every", 1),
+                "--seed", _whole(seed, "seed", 0), "--out", "drift"]
+        if jobs is not None:
+            args += ["--jobs", _whole(jobs, "jobs", 1)]
+        if title is not None:
+            args.append(f"--title={title}")
+        with Work() as work:
+            for name, data in self._files.items():
+                work.write_bytes(name, data)
+            if truth is not None:
+                self._write_truth(work, truth)
+                args += ["--truth", "truth", "--ids", "graph.ids"]
+            stdout, stderr = work.tool("telvo-eval", args)
+            verdicts = [line.split(": ", 2)[2] for line in stderr.splitlines()
+                        if line.startswith(_VERDICT)]
+            result = Drift(_files.read_table((work.path / "drift" / "drift.tsv").read_text()))
+            result.svg = (work.path / "drift" / "series.svg").read_text()
+        # The verdict is the result's, not a warning.
+        work.notes[:] = [n for n in work.notes if not any(n.endswith(v) for v in verdicts)]
+        result.verdict = verdicts[-1] if verdicts else None
+        result.orders = int(args[args.index("--orders") + 1])
+        result.seed = int(args[args.index("--seed") + 1])
+        emit_notes(work.notes, 2)
+        return result
+
+    def _write_truth(self, work, truth):
+        """truth_t.cover for every snapshot, in the texts the run's files give the labels."""
+        covers = list(truth)
+        if len(covers) != self._count + 1:
+            raise ValueError(f"truth must hold one cover per snapshot, {self._count + 1}, not "
+                             f"{len(covers)}")
+        token_of = ({label: token for token, label in self._label_of.items()}
+                    if self._label_of is not None else None)
+        unknown = {}
+
+        def text(label):
+            if token_of is None:
+                return label_text(label)
+            token = token_of.get(label)
+            if token is None:  # in no snapshot's graph: a text no node of the run has
+                token = unknown.setdefault(label, f"truth-{len(unknown) + 1}")
+            return token
+
+        for t, cover in enumerate(covers):
+            work.write(f"truth_{t}.cover", "".join(" ".join(text(m) for m in community) + "\n"
+                                                   for community in cover))
+
+
+# The verdict's line on telvo-eval drift's standard error: "telvo-eval drift: BASE: verdict".
+_VERDICT = "telvo-eval drift: "
+
+
+def _whole(value, what, least):
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{what} must be an integer, not {type(value).__name__}")
+    if value < least:
+        raise ValueError(f"{what} must be at least {least}, not {value}")
+    return str(value)
+
+
+class Drift(list):
+    """What ``telvo-eval drift`` found: one dict per measured snapshot with the columns of
+    drift.tsv (``"snapshot"``, ``"nodes"``, ``"edges"``, ``"nmi_max"`` and ``"omega"`` of
+    the dynamic cover against the recompute, ``"order_nmi_max_low"`` … ``"order_omega_high"``
+    the band of the recompute against the shuffles, ``"dynamic_communities"`` …
+    ``"recompute_largest_density"``, and with a truth ``"dynamic_truth_nmi_max"`` …
+    ``"recompute_truth_omega"``); ``verdict`` (the verdict line's text), ``orders``,
+    ``seed`` and ``svg`` (the run's picture with the drift panel)."""
+
+    def __init__(self, rows=()):
+        super().__init__(rows)
+        self.verdict = None
+        self.orders = None
+        self.seed = None
+        self.svg = None
 
 
 @dataclass(frozen=True)

@@ -118,9 +118,10 @@ std::string labelOf(std::uint32_t id, const tools::IdsMap* ids, const std::strin
 
 }  // namespace
 
-std::string defaultTrackFolder(const std::string& baseFile, double threshold) {
+std::string defaultTrackFolder(const std::string& baseFile, double threshold, Covers covers) {
     const std::size_t stem = baseFile.size() >= 4 ? baseFile.size() - 4 : 0;
-    return baseFile.substr(0, stem) + "_track_" + std::to_string(thresholdPercent(threshold));
+    return baseFile.substr(0, stem) + (covers == Covers::Static ? "_track_static_" : "_track_") +
+           std::to_string(thresholdPercent(threshold));
 }
 
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
@@ -187,7 +188,7 @@ struct TrackedRun {
 TrackedRun readRun(const TrackOptions& options) {
     const RunArguments& run = options.run;
     TrackedRun r;
-    r.files = runFiles(run.prefix, run.changeFiles, run.threshold);
+    r.files = runFiles(run.prefix, run.changeFiles, run.threshold, options.covers);
     if (!options.logPath.empty()) r.log = readLog(options.logPath);
     GraphReplay graph;
     for (std::size_t t = 0; t < r.files.snapshots.size(); ++t) {
@@ -325,9 +326,11 @@ std::string communityText(const SnapshotCover& cover, const std::vector<std::uin
 }
 
 std::string pictureText(const TrackOptions& options, const TrackedRun& r, const Tracked& tracked,
-                        const EventCounts& counts) {
+                        const EventCounts& counts, const DriftPanel* drift = nullptr) {
     SeriesPicture picture;
-    const std::string run = options.title.empty() ? "telvo " + r.files.snapshots[0] + " " +
+    const std::string command =
+        options.covers == Covers::Static ? "telvo-eval recompute " : "telvo ";
+    const std::string run = options.title.empty() ? command + r.files.snapshots[0] + " " +
                                                         std::to_string(options.run.changeFiles) +
                                                         " " + options.run.thresholdText
                                                   : options.title;
@@ -343,6 +346,7 @@ std::string pictureText(const TrackOptions& options, const TrackedRun& r, const 
     }
     picture.events = counts;
     picture.lineages = lineagePaths(tracked.ids, memberCounts, tracked.events);
+    if (drift != nullptr) picture.drift = *drift;
     return drawSeries(picture);
 }
 
@@ -358,9 +362,10 @@ void track(const TrackOptions& options, std::ostream& out) {
     const EventCounts counts = countEvents(tracked.events, snapshots);
     const std::vector<std::vector<std::string>> rows = summaryRows(r, counts);
 
-    const fs::path folder = options.outDir.empty()
-                                ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold)
-                                : options.outDir;
+    const fs::path folder =
+        options.outDir.empty()
+            ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold, options.covers)
+            : options.outDir;
     std::error_code ec;
     fs::create_directories(folder / "communities", ec);
     if (ec) {
@@ -392,6 +397,12 @@ void track(const TrackOptions& options, std::ostream& out) {
     }
     out << "stale files removed = " << stale.size() << '\n';
     out << "output = " << folder.string() << '\n';
+}
+
+std::string trackedRunPicture(const TrackOptions& options, const DriftPanel& drift) {
+    const TrackedRun r = readRun(options);
+    const Tracked tracked = trackSeries(r.covers, options.jaccard, options.resize);
+    return pictureText(options, r, tracked, countEvents(tracked.events, r.covers.size()), &drift);
 }
 
 }  // namespace telvo::eval

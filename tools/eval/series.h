@@ -8,6 +8,7 @@
 
 #include "common/cover.h"
 #include "common/events.h"
+#include "run_files.h"
 
 namespace telvo::eval {
 
@@ -43,14 +44,21 @@ struct TrackOptions {
     std::string logPath;  // telvo's console output, or empty
     std::string outDir;   // empty: the base file's name less ".txt", then "_track_" and percent
     std::string title;    // of the picture; empty: telvo's command line
+    Covers covers = Covers::Dynamic;  // telvo's files, or the recompute's (no log then)
 };
+
+struct DriftPanel;
 
 // Writes events.tsv, summary.tsv, communities/<t>.txt and series.svg into the folder as one
 // set (output_files.h), removes the communities/<t>.txt of an earlier, longer run, and prints
 // the summary's main columns as a table, then what it wrote as "label = value" lines.
 void track(const TrackOptions& options, std::ostream& out);
 
-// The default output folder of track.
-std::string defaultTrackFolder(const std::string& baseFile, double threshold);
+// The default output folder of track: "_track_static_" for the recompute's covers.
+std::string defaultTrackFolder(const std::string& baseFile, double threshold,
+                               Covers covers = Covers::Dynamic);
+
+// The picture track draws of the run, with drift's panel under its lineages.
+std::string trackedRunPicture(const TrackOptions& options, const DriftPanel& drift);
 
 }  // namespace telvo::eval
