@@ -395,8 +395,8 @@ def score(found, truth, *, nodes=None, singletons=False):
                 name = _work.source_path(given[role])
             else:
                 name = f"{role}.txt"
-                work.write(name, "".join(" ".join([texts[p] for p in community]) + "\n"
-                                         for community in lists[role]))
+                work.write(name, _work.cover_text([[texts[p] for p in community]
+                                                   for community in lists[role]]))
                 work.describe(name, role, "community {} of " + role)
             args.append(name)
         if "nodes" in given:

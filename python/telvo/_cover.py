@@ -1,5 +1,8 @@
 """Covers, series of covers and their tracks, as plain containers."""
 
+import csv
+import io
+import json
 import os
 import re
 import tempfile
@@ -8,7 +11,10 @@ from dataclasses import dataclass, field
 from . import _files
 from ._inputs import plain_number
 from ._tools import emit_notes
-from ._work import Work, label_text
+from ._work import Work, cover_text, label_text
+
+# The forms Cover.to_file writes, those of telvo-prep back --format.
+FORMATS = ("lines", "tsv", "csv", "json")
 
 
 class Cover(list):
@@ -61,21 +67,79 @@ class Cover(list):
             return 0.0
         return len(self.nodes & self.covered) / len(self.nodes)
 
-    def to_file(self, path):
-        """Writes the cover as the field reads it (telvo-eval score, NMI tools): one
-        community per line, members as ``str(label)`` separated by one blank, in telvo's
-        order for a run's communities. Raises ValueError, writing nothing, when a label's
-        text is empty or holds white space, which would break the format.
+    def _members(self):
+        """Each community's members in telvo's order for a run's communities, else sorted by
+        their text."""
+        return [self._order.get(community) or sorted(community, key=str) for community in self]
+
+    def _numbers(self):
+        """Each community's number: telvo's community id (its line) for a run's cover, else
+        its place in the list from 1, the line to_file writes it on."""
+        return list(self.lines) if self.lines is not None else list(range(1, len(self) + 1))
+
+    def to_file(self, path, format="lines"):
+        """Writes the cover in one of the forms the field loads, members as ``str(label)``, in
+        telvo's order for a run's communities:
+
+        - ``"lines"``: one community per line, members separated by a blank, or each
+          followed by a tab when some label holds a blank (telvo-eval score and NMI tools
+          read it);
+        - ``"tsv"``: a header ``node<TAB>community``, then one line per membership;
+        - ``"csv"``: the same with commas, quoted as CSV requires;
+        - ``"json"``: a list of lists (an ``int`` or ``str`` label as itself, any other as
+          ``str(label)``).
+
+        A community's number is telvo's community id for a run's cover, else its place in
+        the list from 1. Raises ValueError, writing nothing, for a label the form cannot
+        hold: in the three text forms an empty text, a tab, a line break, or a blank at
+        either end.
 
         >>> Cover([["a", "b"], ["c"]]).to_file("found.txt")  # doctest: +SKIP
+        >>> Cover([["New York", "Boston"]]).to_file("cities.csv", format="csv")  # doctest: +SKIP
         """
-        lines = []
-        for community in self:
-            members = self._order.get(community)
-            if members is None:
-                members = sorted(community, key=str)
-            lines.append(" ".join(label_text(member) for member in members) + "\n")
-        _write_files({os.fspath(path): "".join(lines).encode()})
+        if format not in FORMATS:
+            raise ValueError(f"format must be one of {', '.join(FORMATS)}, not {format!r}")
+        _write_files({os.fspath(path): getattr(self, f"_{format}_text")().encode()})
+
+    def _texts(self):
+        return [[label_text(member) for member in members] for members in self._members()]
+
+    def _lines_text(self):
+        return cover_text(self._texts())
+
+    def _tsv_text(self):
+        return "node\tcommunity\n" + "".join(f"{member}\t{number}\n" for number, community in
+                                             zip(self._numbers(), self._texts())
+                                             for member in community)
+
+    def _csv_text(self):
+        out = io.StringIO()
+        writer = csv.writer(out, lineterminator="\n")
+        writer.writerow(["node", "community"])
+        for number, members in zip(self._numbers(), self._members()):
+            writer.writerows([str(member), number] for member in members)
+        return out.getvalue()
+
+    def _json_text(self):
+        def plain(label):
+            return label if type(label) in (int, str) else str(label)
+
+        return json.dumps([[plain(m) for m in members] for members in self._members()],
+                          ensure_ascii=False) + "\n"
+
+    def to_networkx_attributes(self, name="communities"):
+        """The cover as node attributes for ``networkx.set_node_attributes(G, ...)``: for every
+        node of ``nodes``, ``{name: [numbers of its communities]}`` (an empty list for a
+        node in none), the numbers as :meth:`to_file` writes them.
+
+        >>> Cover([{1, 2}, {2, 3}], nodes=[1, 2, 3, 4]).to_networkx_attributes()[2]
+        {'communities': [1, 2]}
+        """
+        of = {node: [] for node in self.nodes}
+        for number, community in zip(self._numbers(), self):
+            for member in community:
+                of.setdefault(member, []).append(number)
+        return {node: {name: sorted(numbers)} for node, numbers in of.items()}
 
 
 def _write_files(files):
@@ -210,7 +274,9 @@ class Series(list):
                     "--ids", "graph.ids", *covers, "--out", "track",
                     f"--title={title}"]
             work.tool("telvo-eval", args)
-            result = _read_track(work.path / "track", self._count, self._label_of)
+            tabs = any(" " in text for text in
+                       _files.read_ids(self._files["graph.ids"].decode()).values())
+            result = _read_track(work.path / "track", self._count, self._label_of, tabs)
         emit_notes(work.notes, 2)
         return result
 
@@ -364,7 +430,9 @@ def _ids(cell):
     return tuple(int(x) for x in cell.split(",")) if cell else ()
 
 
-def _read_track(folder, count, label_of):
+def _read_track(folder, count, label_of, tabs):
+    """track's folder; ``tabs``: the members of communities/<t>.txt are separated by tabs, as
+    track writes them when a label holds a blank."""
     def label(token):
         return label_of[token] if label_of is not None else token
 
@@ -385,7 +453,8 @@ def _read_track(folder, count, label_of):
                 continue
             number, _, members = line.partition("\t")
             stable = int(number)
-            snapshot[stable] = frozenset(label(m) for m in members.split())
+            texts = [m for m in members.split("\t") if m] if tabs else members.split()
+            snapshot[stable] = frozenset(label(m) for m in texts)
             lineages.setdefault(stable, Lineage(stable)).members[t] = snapshot[stable]
         communities.append(snapshot)
     summary = _files.read_table((folder / "summary.tsv").read_text())
