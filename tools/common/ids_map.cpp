@@ -90,7 +90,7 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
 IdsMap readIdsMap(const std::string& path) {
     // telvo-prep's map is taken only with the series it was written for.
     common::checkSeriesOfMap(path);
-    return parseIdsMap(readWholeFile(path), path);
+    return parseIdsMap(readWholeFile(path), path, true);
 }
 
 }  // namespace telvo::tools

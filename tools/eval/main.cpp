@@ -48,6 +48,7 @@ the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
 
 const char* const SCORE_HELP =
     R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE | --no-ids] [--nodes FILE] [--singletons] [--force]
+                        [--found-form F] [--truth-form F]
 
 Compares two covers and prints "label = value" lines: overlapping NMI with the max
 normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti, Fortunato,
@@ -68,6 +69,10 @@ counts; a lesser mismatch (0-based against 1-based ids) gets a warning.
                   labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
   --force         score covers that share under half their nodes (with a warning)
+  --found-form F, --truth-form F
+                  how the cover is written, where the file cannot tell: lines (one community
+                  per line), numbered (<number><TAB><members>) or by-node (<node><TAB>
+                  <communities>, as community.dat and node<TAB>group truths)
 )";
 
 const char* const SERIES_HELP =
@@ -86,6 +91,7 @@ smaller one ends the verb, naming both counts.
   --no-ids        no map: telvo's ids are compared as they are
   --singletons    every node a cover leaves out becomes a community of its own there first
   --force         score covers that share under half their nodes (with a warning)
+  --truth-form F  how the truths are written: lines, numbered or by-node (as score takes it)
 )";
 
 const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [options]
@@ -199,6 +205,7 @@ folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
   --singletons    every node a cover leaves out becomes a community of its own there first
   --force         score communities that share under half their nodes with the truth,
                   which is refused otherwise
+  --truth-form F  how the truth is written: lines, numbered or by-node (as score takes it)
   --grow          run telvo --grow; without it the sweep takes --grow when the base is
                   beyond telvo's default capacities (node ids above 63732, a node of more
                   than 2500 links, an edge whose ends share more than 998 neighbours), and
@@ -327,14 +334,33 @@ void refuseBothMaps(const Arguments& a, const char* help) {
     }
 }
 
+// How the cover of option (--truth-form, --found-form) is read: the form it names, or the one
+// told from the file.
+tools::CoverReading coverReading(const Arguments& a, const char* option, const char* help) {
+    tools::CoverReading reading;
+    reading.option = option;
+    if (!a.has(option)) return reading;
+    tools::CoverForm form{};
+    if (!tools::parseCoverForm(a.value(option), form)) {
+        throw Usage{std::string("option ") + option + " takes lines, numbered or by-node, not '" +
+                        a.value(option) + "'",
+                    help};
+    }
+    reading.form = form;
+    return reading;
+}
+
 int score(Arguments& a) {
-    a.parse({"--nodes", "--ids"}, {"--singletons", "--no-ids", "--force"});
+    a.parse({"--nodes", "--ids", "--found-form", "--truth-form"},
+            {"--singletons", "--no-ids", "--force"});
     a.expect(2);
     refuseBothMaps(a, SCORE_HELP);
     const std::string& foundPath = a.positional[0];
     const std::string& truthPath = a.positional[1];
-    tools::Cover found = tools::readCover(foundPath);
-    tools::Cover truth = tools::readCover(truthPath);
+    const tools::CoverReading foundReading = coverReading(a, "--found-form", SCORE_HELP);
+    const tools::CoverReading truthReading = coverReading(a, "--truth-form", SCORE_HELP);
+    tools::Cover found = tools::readCover(foundPath, foundReading);
+    tools::Cover truth = tools::readCover(truthPath, truthReading);
     bool mapped = false;
     if (a.has("--ids")) {
         found = eval::labelledCover(found, tools::readIdsMap(a.value("--ids")), foundPath,
@@ -361,10 +387,11 @@ int score(Arguments& a) {
 }
 
 int scoreSeries(Arguments& a) {
-    a.parse({"--ids"}, {"--singletons", "--no-ids", "--force"});
+    a.parse({"--ids", "--truth-form"}, {"--singletons", "--no-ids", "--force"});
     a.expect(4);
     refuseBothMaps(a, SERIES_HELP);
     eval::ScoreSeriesOptions options;
+    options.truthReading = coverReading(a, "--truth-form", SERIES_HELP);
     options.run = a.run(0);
     options.truthPrefix = a.positional[3];
     options.idsPath = a.value("--ids");
@@ -411,7 +438,8 @@ int track(Arguments& a) {
 }
 
 int sweep(Arguments& a) {
-    a.parse({"--truth", "--ids"}, {"--singletons", "--grow", "--no-ids", "--force"});
+    a.parse({"--truth", "--ids", "--truth-form"},
+            {"--singletons", "--grow", "--no-ids", "--force"});
     refuseBothMaps(a, SWEEP_HELP);
     if (a.positional.size() != 1 && a.positional.size() != 2) {
         throw Usage{"expected BASE and optionally THRESHOLDS, got " +
@@ -424,6 +452,7 @@ int sweep(Arguments& a) {
     const std::string list = a.positional.size() == 2 ? a.positional[1] : eval::DEFAULT_THRESHOLDS;
     if (!eval::parseThresholds(list, options.thresholds, why)) throw Usage{why, SWEEP_HELP};
     options.truthPath = a.value("--truth");
+    options.truthReading = coverReading(a, "--truth-form", SWEEP_HELP);
     options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
     options.noIds = a.has("--no-ids");
@@ -437,8 +466,8 @@ int sweep(Arguments& a) {
     if (options.truthPath.empty() && (a.has("--ids") || options.singletons)) {
         throw Usage{"options --ids and --singletons need --truth", SWEEP_HELP};
     }
-    if (options.truthPath.empty() && (options.noIds || options.force)) {
-        throw Usage{"options --no-ids and --force need --truth", SWEEP_HELP};
+    if (options.truthPath.empty() && (options.noIds || options.force || a.has("--truth-form"))) {
+        throw Usage{"options --no-ids, --force and --truth-form need --truth", SWEEP_HELP};
     }
     eval::sweep(options, std::cout, std::cerr);
     return EXIT_OK;

@@ -151,7 +151,7 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostr
         tools::Cover found = tools::readCover(foundPath);
         if (ids != nullptr) found = labelledCover(found, *ids, foundPath, idsPath);
         const std::string truthPath = truthCoverName(options.truthPrefix, t);
-        const tools::Cover truth = tools::readCover(truthPath);
+        const tools::Cover truth = tools::readCover(truthPath, options.truthReading);
         std::vector<std::string> nodes;
         for (const std::uint32_t v : graph.presentNodes()) {
             nodes.push_back(labelOf(v, ids, files.snapshots[t]));
@@ -302,9 +302,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     for (const auto& row : rows) line(row);
 }
 
-// communities/<t>.txt: "<stable id><TAB><members>", ascending ids.
+// communities/<t>.txt: "<stable id><TAB><members>", ascending ids; the members separated by
+// tabs when a label holds a blank (a line of one member then ends with a tab, so that the
+// reader sees the form on every file), as telvo-prep back writes them.
 std::string communityText(const SnapshotCover& cover, const std::vector<std::uint32_t>& ids,
                           const tools::IdsMap* labels, const std::string& file) {
+    const bool tabs = labels != nullptr && labels->blankInLabels();
     std::vector<std::size_t> order(cover.communities.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
@@ -314,10 +317,10 @@ std::string communityText(const SnapshotCover& cover, const std::vector<std::uin
         text += std::to_string(ids[k]) + '\t';
         const NodeList& members = cover.communities[k];
         for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i > 0) text += ' ';
+            if (i > 0) text += tabs ? '\t' : ' ';
             text += labelOf(members[i], labels, file);
         }
-        text += '\n';
+        text += tabs && members.size() == 1 ? "\t\n" : "\n";
     }
     return text;
 }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/cover.h"
 #include "common/events.h"
 #include "run_files.h"
 
@@ -25,6 +26,7 @@ struct ScoreSeriesOptions {
     bool noIds = false;       // no map, not even the one of the run's series
     bool singletons = false;
     bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
+    tools::CoverReading truthReading;  // --truth-form
 };
 
 // Writes the table to out: a header, then one line per snapshot. The node set of each

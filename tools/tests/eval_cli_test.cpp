@@ -363,6 +363,61 @@ TEST_F(EvalRun, ANodeWithoutCommunitiesInCommunityDatStaysInTheNodeSet) {
     EXPECT_NE(o.out.find("nodes in no found community = 1\n"), std::string::npos) << o.out;
 }
 
+// node<TAB>group, the commonest truth after one community per line, was read as one
+// two-member community per line (NMI 0, no word) unless the file was named community.dat.
+TEST_F(EvalRun, ANodeToCommunityTruthIsToldByItsContent) {
+    write("found.txt", "a b c\nd e f\n");
+    const std::string truth = "a\tleft\nb\tleft\nc\tleft\nd\tright\ne\tright\nf\tright\n";
+    write("truth.tsv", truth);
+    write("with-header.tsv", "node\tgroup\n" + truth);
+    for (const char* name : {"truth.tsv", "with-header.tsv"}) {
+        const Outcome o = run(std::string("score found.txt ") + name);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out.rfind("NMI max = 1\nNMI LFK = 1\nOmega = 1\n", 0), 0u) << name << o.out;
+        EXPECT_NE(o.out.find("\ntruth communities = 2\ntruth nodes = 6\n"), std::string::npos)
+            << o.out;
+    }
+    // Pairs whose second field never repeats cannot be told apart: refused, naming the
+    // option, which then reads them either way.
+    write("pairs.tsv", "a\tb\nc\td\n");
+    const Outcome unclear = run("score found.txt pairs.tsv");
+    EXPECT_EQ(unclear.status, 1);
+    EXPECT_EQ(unclear.err,
+              "telvo-eval score: pairs.tsv: every line is two tab-separated fields whose second "
+              "never repeats: node<TAB>community lines or communities of two members? "
+              "--truth-form by-node|lines decides\n");
+    const Outcome asLines = run("score found.txt pairs.tsv --truth-form lines");
+    EXPECT_NE(asLines.out.find("\ntruth communities = 2\ntruth nodes = 4\n"), std::string::npos)
+        << asLines.err;
+    const Outcome asNodes = run("score found.txt pairs.tsv --truth-form by-node --force");
+    EXPECT_NE(asNodes.out.find("\ntruth communities = 2\ntruth nodes = 2\n"), std::string::npos)
+        << asNodes.err;
+}
+
+// Labels with blanks: a map that holds them was refused ("label 'DOE, J' holds white
+// space"), and a tab-separated truth was split at its blanks.
+TEST_F(EvalRun, LabelsWithBlanksPassThroughTheMapAndATabSeparatedTruth) {
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 \n");
+    write("run.ids", "1\tDOE, J\n2\tKUHN, R\n3\tSMITH, J\n4\tLEE, A\n5\tLEE, B\n");
+    write("truth.tsv", "SMITH, J\tDOE, J\tKUHN, R\nLEE, A\tLEE, B\t\n");
+    const Outcome o = run("score run_0_CID_TELVO_70.txt truth.tsv --ids run.ids");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("NMI max = 1\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("\nnodes = 5\n"), std::string::npos) << o.out;
+    // track writes such members separated by tabs, and reads its own files back.
+    write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n");
+    write("run_1.txt", "");
+    write("run_1_CID_TELVO_70.txt", "1 2 3 \n\n");
+    const Outcome tracked = run("track run_0.txt 1 0.7 --ids run.ids --out t");
+    ASSERT_EQ(tracked.status, 0) << tracked.err;
+    EXPECT_EQ(slurp(dir / "t" / "communities" / "0.txt"),
+              "1\tDOE, J\tKUHN, R\tSMITH, J\n2\tLEE, A\tLEE, B\n");
+    const Outcome again = run("score t/communities/0.txt truth.tsv");
+    EXPECT_EQ(again.out, o.out) << again.err;
+}
+
 TEST_F(EvalRun, IdsMapTurnsTelvoIdsIntoTheTruthsLabels) {
     write("run_0_CID_TELVO_70.txt", "1 2 3 \n\n4 5 6 \n");
     write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n");
@@ -999,7 +1054,10 @@ const BadCall BAD_CALLS[] = {
     {"track nosuch_0.txt 2 0.7", 1, "telvo-eval track: cannot open nosuch_0.txt: "},
     {"score a b --ids m.ids --no-ids", 2,
      "telvo-eval score: options --ids and --no-ids exclude each other"},
-    {"sweep g --force", 2, "telvo-eval sweep: options --no-ids and --force need --truth"},
+    {"sweep g --force", 2,
+     "telvo-eval sweep: options --no-ids, --force and --truth-form need --truth"},
+    {"score a b --truth-form dat", 2,
+     "telvo-eval score: option --truth-form takes lines, numbered or by-node, not 'dat'"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
