@@ -1,175 +1,19 @@
 """run, run_series, run_stream and score: the tools driven through their command lines in a
 temporary folder that is removed afterwards, whether the run ends well or not."""
 
-import numbers
 import os
-import signal
-import sys
-import tempfile
-import threading
-from pathlib import Path
 
-from . import _files
+from . import _files, _work
 from ._cover import Cover, Series
 from ._inputs import Contacts, Graphs, Labels, duration_text, is_path, plain_number, time_text
-from ._tools import TelvoError, emit_notes, in_caller_terms, run_tool
-
-# The stem of every file of a run: graph_0.txt, graph.ids, graph_0_CID_TELVO_70.txt, ...
-PREFIX = "graph"
-
-
-# Signals whose default action ends the process on the spot, leaving the working folder (a
-# copy of the caller's graph) and the running tool behind. While a run lasts, the package
-# turns them into an exception, so that the folder is removed and the tool killed on the way
-# out, and then ends the process with the same signal.
-_ENDING_SIGNALS = tuple(getattr(signal, name) for name in ("SIGINT", "SIGTERM", "SIGHUP")
-                        if hasattr(signal, name))
-
-
-class _Ended(BaseException):
-    """A signal arrived during a run (a BaseException, so that no ``except Exception`` in
-    the way keeps the run going)."""
-
-    def __init__(self, signum):
-        super().__init__(f"signal {signum}")
-        self.signum = signum
-
-
-def _end_run(signum, frame):
-    signal.signal(signum, signal.SIG_IGN)  # a second one must not cut the clean-up short
-    raise _Ended(signum)
-
-
-def _catch_ending_signals():
-    """Installs _end_run for each ending signal that has its default action (a caller's own
-    handler, or an ignored signal, is left alone); returns the signals it took over."""
-    if threading.current_thread() is not threading.main_thread():
-        return []  # only the main thread may set handlers, and Python runs them there
-    taken = []
-    for signum in _ENDING_SIGNALS:
-        if signal.getsignal(signum) == signal.SIG_DFL:
-            signal.signal(signum, _end_run)
-            taken.append(signum)
-    return taken
-
-
-class Work:
-    """A temporary working folder, the notes its tools printed, and the tool runner, which
-    puts the tools' messages in the caller's terms. A signal that would end the process
-    mid-run removes the folder and kills the tool first."""
-
-    def __enter__(self):
-        self._signals = _catch_ending_signals()
-        self._folder = None
-        try:
-            self._folder = tempfile.TemporaryDirectory(prefix="telvo-")
-        except BaseException as error:
-            self.__exit__(type(error), error, None)
-            raise
-        self.path = Path(self._folder.name)
-        self.notes = []
-        self.files = {}  # name of a file written here -> (what it holds, one of its lines)
-        return self
-
-    def describe(self, name, what, item=None):
-        """How messages should name file ``name``: ``what``, and ``item`` (a format of a
-        0-based index) for one of its lines."""
-        self.files[name] = (what, item)
-
-    def __exit__(self, kind, error, trace):
-        # run_tool has killed and reaped the tool already when an exception got here.
-        try:
-            if self._folder is not None:
-                self._folder.cleanup()
-        finally:
-            for signum in self._signals:
-                signal.signal(signum, signal.SIG_DFL)
-        if isinstance(error, _Ended):
-            for stream in (sys.stdout, sys.stderr):
-                try:
-                    stream.flush()
-                except (OSError, ValueError, AttributeError):
-                    pass
-            os.kill(os.getpid(), error.signum)  # the default action now: the process ends
-        return False
-
-    def write(self, name, text):
-        (self.path / name).write_text(text)
-
-    def write_bytes(self, name, data):
-        (self.path / name).write_bytes(data)
-
-    def read(self, name):
-        return (self.path / name).read_text()
-
-    def tool(self, name, args, labels=None):
-        label_of = labels.numbered_map() if labels is not None else None
-        try:
-            return run_tool(name, args, self.path, self.notes,
-                            lambda message: in_caller_terms(message, self.files, label_of))
-        except TelvoError as error:
-            if labels is not None:
-                error.nodes = labels.nodes_named(error.tool_message)
-            raise
-
-    def all_files(self):
-        return {p.name: p.read_bytes() for p in sorted(self.path.iterdir()) if p.is_file()}
-
-
-def _threshold_text(threshold):
-    if isinstance(threshold, bool) or not isinstance(threshold, numbers.Real):
-        raise TypeError(f"threshold must be a number, not {type(threshold).__name__}")
-    return repr(float(threshold))
-
-
-def _count_text(value, what):
-    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
-        raise TypeError(f"{what} must be an integer, not {type(value).__name__}")
-    return str(int(value))
+from ._tools import emit_notes
+from ._work import PREFIX, Work
 
 
 def _share_text(base_share):
     if isinstance(base_share, str):
         return base_share
     return plain_number(base_share, "base_share")
-
-
-def _caps(max_degree, max_nodes):
-    args = []
-    if max_degree is not None:
-        args += ["--max-degree", _count_text(max_degree, "max_degree")]
-    if max_nodes is not None:
-        args += ["--max-nodes", _count_text(max_nodes, "max_nodes")]
-    return args
-
-
-# telvo-prep's note, in the caller's terms, on a series beyond telvo's default capacities, and
-# the command it prints after such a series.
-_GROW_NOTE = "note: the series needs telvo --grow, beyond telvo's default capacities: "
-_GROW_NEXT = "next: telvo --grow "
-
-
-def _grow_value(grow):
-    if grow is not None and not isinstance(grow, bool):
-        raise TypeError(f"grow must be None, True or False, not {type(grow).__name__}")
-    return grow
-
-
-def _choose_grow(work, grow, prep_stdout, what):
-    """Whether telvo runs with --grow: as ``grow`` says, or (None) when telvo-prep found the
-    series beyond telvo's default capacities. When it runs so, telvo-prep's note becomes one
-    that says so; ``what`` names the input ("the graph")."""
-    needed = any(line.startswith(_GROW_NEXT) for line in prep_stdout.splitlines())
-    chosen = needed if grow is None else grow
-    if chosen and needed:
-        work.notes[:] = [f"{what} is beyond telvo's default capacities, so telvo runs with "
-                         f"--grow: {note[len(_GROW_NOTE):]}" if note.startswith(_GROW_NOTE)
-                         else note for note in work.notes]
-    return chosen
-
-
-def _source(path):
-    return os.path.abspath(os.fspath(path))
 
 
 def _files_title(sources):
@@ -262,13 +106,13 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None, grow=
     >>> cover = telvo.run(nx.karate_club_graph())  # doctest: +SKIP
     >>> len(cover), round(cover.coverage, 2)  # doctest: +SKIP
     """
-    threshold_text = _threshold_text(threshold)
-    caps = _caps(max_degree, max_nodes)
-    grow = _grow_value(grow)
+    threshold_text = _work.threshold_text(threshold)
+    caps = _work.caps(max_degree, max_nodes)
+    grow = _work.grow_value(grow)
     with Work() as work:
         labels = label_of = nodes = None
         if is_path(graph_or_edges):
-            source = _source(graph_or_edges)
+            source = _work.source_path(graph_or_edges)
         else:
             graphs = Graphs()
             graphs.add_snapshot(graph_or_edges, "the graph")
@@ -279,7 +123,7 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None, grow=
             label_of = labels.label_map()
             nodes = graphs.nodes
         prep_out, _ = work.tool("telvo-prep", ["static", source, PREFIX, *caps], labels)
-        _telvo_and_back(work, 1, threshold_text, _choose_grow(work, grow, prep_out, "the graph"))
+        _telvo_and_back(work, 1, threshold_text, _work.choose_grow(work, grow, prep_out, "the graph"))
         series = _collect(work, 1, threshold_text, label_of, nodes)
     cover = series[0]
     cover.report = series.report
@@ -301,9 +145,9 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
     >>> series = telvo.run_series([g0, g1, g2])  # doctest: +SKIP
     >>> series.delta, [len(c) for c in series]  # doctest: +SKIP
     """
-    threshold_text = _threshold_text(threshold)
-    caps = _caps(max_degree, max_nodes)
-    grow = _grow_value(grow)
+    threshold_text = _work.threshold_text(threshold)
+    caps = _work.caps(max_degree, max_nodes)
+    grow = _work.grow_value(grow)
     snapshots = list(snapshots)
     if len(snapshots) < 2:
         raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
@@ -315,7 +159,7 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
     with Work() as work:
         labels = label_of = nodes = None
         if snapshots and all(paths):
-            sources = [_source(s) for s in snapshots]
+            sources = [_work.source_path(s) for s in snapshots]
         else:
             graphs = Graphs()
             for k, snapshot in enumerate(snapshots):
@@ -334,8 +178,106 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
         if labels is None:
             given = f"{_files_title(sources)} ({given})"
         _telvo_and_back(work, count, threshold_text,
-                        _choose_grow(work, grow, prep_out, "the series"))
+                        _work.choose_grow(work, grow, prep_out, "the series"))
         series = _collect(work, count, threshold_text, label_of, nodes, given)
+    emit_notes(work.notes, 2)
+    return series
+
+
+def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout):
+    """The series telvo-eval recompute wrote in work: each snapshot's _CID_STATIC_ file, in
+    telvo's ids, turned into the caller's labels through telvo-prep's map."""
+    _files.check_series(work.path, PREFIX)
+    ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
+
+    def label(token):
+        return label_of[token] if label_of is not None else token
+
+    if nodes is None:
+        present = _files.snapshot_nodes(
+            work.read(f"{PREFIX}_0.txt"),
+            [work.read(f"{PREFIX}_{t}.txt") for t in range(1, count + 1)])
+        nodes = [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
+    # The files as recompute's table names them, one line per snapshot.
+    table = [line.split("\t") for line in stdout.splitlines() if "\t" in line]
+    names = [row[-1] for row in table[1:]]
+    covers = []
+    for t in range(count + 1):
+        lines = work.read(names[t]).splitlines()
+        numbered = [(k, line.split()) for k, line in enumerate(lines, 1) if line.split()]
+        cover = Cover(([label(ids[int(m)]) for m in members] for _, members in numbered),
+                      nodes=nodes[t] if t < len(nodes) else None)
+        cover.snapshot = t
+        cover.lines = [k for k, _ in numbered]
+        cover.threshold = float(threshold_text)
+        cover.num_com = len(lines)
+        covers.append(cover)
+    title = f"{given}, recomputed at threshold {threshold_text}"
+    series = Series(covers, files=work.all_files(), count=count, threshold_text=threshold_text,
+                    label_of=label_of, title=title, static=True)
+    series.log = stdout
+    snapshots_table = work.path / f"{PREFIX}.snapshots.tsv"
+    if snapshots_table.exists():
+        series.table = _files.read_table(snapshots_table.read_text())
+    return series
+
+
+def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, max_degree=None,
+                     max_nodes=None):
+    """telvo's static stage on the graph of every snapshot of a series, as ``telvo-eval
+    recompute`` runs it (one process per snapshot, ``jobs`` at a time, by default on every
+    core): the other path to :func:`run_series`, whose covers do not carry the dynamic
+    stage's history. ``snapshots``, ``threshold``, ``max_degree`` and ``max_nodes`` are as
+    for :func:`run_series`. With ``orders`` the static stage also runs on that many shuffled
+    orders of each snapshot's edges (drawn from ``seed``) and the cover that agrees best with
+    the others (the medoid by NMI max) is kept. Returns a :class:`Series` whose ``static`` is
+    True; its ``track()`` works as for a dynamic series. A series beyond telvo's default
+    capacities runs with ``telvo --grow``, which a TelvoWarning says.
+
+    >>> recomputed = telvo.recompute_series([g0, g1, g2])  # doctest: +SKIP
+    >>> [len(c) for c in recomputed], recomputed.track().events  # doctest: +SKIP
+    """
+    threshold_text = _work.threshold_text(threshold)
+    caps = _work.caps(max_degree, max_nodes)
+    options = ["--orders", _work.count_text(orders, "orders"),
+               "--seed", _work.count_text(seed, "seed")]
+    if jobs is not None:
+        options += ["--jobs", _work.count_text(jobs, "jobs")]
+    snapshots = list(snapshots)
+    if len(snapshots) < 2:
+        raise ValueError(f"recompute_series needs at least two snapshots, not "
+                         f"{len(snapshots)}; for one graph use telvo.run")
+    paths = [is_path(s) for s in snapshots]
+    if any(paths) and not all(paths):
+        raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
+                        "labels are text, a graph's are the objects themselves")
+    with Work() as work:
+        labels = label_of = nodes = None
+        if all(paths):
+            sources = [_work.source_path(s) for s in snapshots]
+        else:
+            graphs = Graphs()
+            for k, snapshot in enumerate(snapshots):
+                graphs.add_snapshot(snapshot, f"snapshot {k}")
+            labels = graphs.labels
+            sources = []
+            for k in range(len(snapshots)):
+                work.write(f"input_{k}.txt", graphs.edge_text(k))
+                work.describe(f"input_{k}.txt", f"snapshot {k}")
+                sources.append(f"input_{k}.txt")
+            label_of = labels.label_map()
+            nodes = graphs.nodes
+        prep_out, _ = work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
+        count = len(snapshots) - 1
+        given = f"{len(snapshots)} snapshots"
+        if labels is None:
+            given = f"{_files_title(sources)} ({given})"
+        # telvo-eval would choose --grow too, but its note would name telvo's ids.
+        if _work.choose_grow(work, None, prep_out, "the series"):
+            options.append("--grow")
+        stdout, _ = work.tool("telvo-eval", ["recompute", f"{PREFIX}_0.txt", str(count),
+                                             threshold_text, *options], labels)
+        series = _collect_static(work, count, threshold_text, label_of, nodes, given, stdout)
     emit_notes(work.notes, 2)
     return series
 
@@ -359,9 +301,9 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
 
     >>> s = telvo.run_stream([(1, 2, 0.0), (2, 3, 1.5), ...], snapshots=4, ttl=10)  # doctest: +SKIP
     """
-    threshold_text = _threshold_text(threshold)
-    grow = _grow_value(grow)
-    count_text = _count_text(snapshots, "snapshots")
+    threshold_text = _work.threshold_text(threshold)
+    grow = _work.grow_value(grow)
+    count_text = _work.count_text(snapshots, "snapshots")
     options = ["--snapshots", count_text]
     if base_until is not None:
         options += ["--base-until", time_text(base_until, "base_until")]
@@ -378,12 +320,12 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
     if until is not None:
         options += ["--until", time_text(until, "until")]
     if time_column is not None:
-        options += ["--time-column", _count_text(time_column, "time_column")]
-    options += _caps(max_degree, max_nodes)
+        options += ["--time-column", _work.count_text(time_column, "time_column")]
+    options += _work.caps(max_degree, max_nodes)
     with Work() as work:
         labels = label_of = None
         if is_path(timed_edges):
-            source = _source(timed_edges)
+            source = _work.source_path(timed_edges)
             given = _files_title([source])
         else:
             contacts = Contacts(timed_edges)
@@ -397,7 +339,7 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
         count = int(count_text)
         given += f" in {count + 1} snapshots"
         _telvo_and_back(work, count, threshold_text,
-                        _choose_grow(work, grow, prep_out, "the series"))
+                        _work.choose_grow(work, grow, prep_out, "the series"))
         series = _collect(work, count, threshold_text, label_of, None, given)
     emit_notes(work.notes, 2)
     return series
@@ -440,10 +382,8 @@ def score(found, truth, *, nodes=None, singletons=False):
         if len(set(texts)) != len(texts):
             raise ValueError("two labels share one text, so they cannot be compared with a "
                              "cover file's labels")
-        for label, text in zip(labels.all, texts):
-            if not text or any(c.isspace() for c in text):
-                raise ValueError(f"the label {label!r} cannot be written in a cover file: its "
-                                 f"text is empty or holds white space")
+        for label in labels.all:
+            _work.label_text(label)
     else:
         texts = [str(i + 1) for i in range(len(labels.all))]
     with Work() as work:
@@ -452,11 +392,11 @@ def score(found, truth, *, nodes=None, singletons=False):
             if role not in given:
                 continue
             if is_path(given[role]):
-                name = _source(given[role])
+                name = _work.source_path(given[role])
             else:
                 name = f"{role}.txt"
-                work.write(name, "".join(" ".join([texts[p] for p in community]) + "\n"
-                                         for community in lists[role]))
+                work.write(name, _work.cover_text([[texts[p] for p in community]
+                                                   for community in lists[role]]))
                 work.describe(name, role, "community {} of " + role)
             args.append(name)
         if "nodes" in given:

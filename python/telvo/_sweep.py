@@ -2,10 +2,10 @@
 
 import numbers
 
-from . import _files
-from ._api import PREFIX, Work, _caps, _choose_grow, _source, _threshold_text
+from . import _files, _work
 from ._inputs import Graphs, is_path
 from ._tools import emit_notes
+from ._work import PREFIX, Work
 
 
 class Sweep(list):
@@ -28,15 +28,7 @@ def _thresholds_text(thresholds):
         return thresholds
     if isinstance(thresholds, numbers.Real):
         thresholds = [thresholds]
-    return ",".join(_threshold_text(t) for t in thresholds)
-
-
-def _label_text(label):
-    text = str(label)
-    if not text or any(c.isspace() for c in text):
-        raise ValueError(f"the label {label!r} cannot be written in a cover file: its text is "
-                         f"empty or holds white space")
-    return text
+    return ",".join(_work.threshold_text(t) for t in thresholds)
 
 
 def _read_sweep(text):
@@ -72,11 +64,11 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
     >>> result.favoured["modularity"], [row["communities"] for row in result]  # doctest: +SKIP
     """
     listed = _thresholds_text(thresholds)
-    caps = _caps(max_degree, max_nodes)
+    caps = _work.caps(max_degree, max_nodes)
     with Work() as work:
         graphs = None
         if is_path(graph_or_edges):
-            source = _source(graph_or_edges)
+            source = _work.source_path(graph_or_edges)
         else:
             graphs = Graphs()
             graphs.add_snapshot(graph_or_edges, "the graph")
@@ -95,17 +87,17 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
                                 graphs.labels if graphs is not None else None)
         args = ["sweep", f"{PREFIX}_0.txt"] + ([listed] if listed is not None else [])
         # telvo-eval would choose --grow too, but its note would name telvo's ids.
-        if _choose_grow(work, None, prep_out, "the graph"):
+        if _work.choose_grow(work, None, prep_out, "the graph"):
             args.append("--grow")
         if truth is not None:
             ids = f"{PREFIX}.ids"
             if truth_lines is None:
-                name = _source(truth)
+                name = _work.source_path(truth)
                 if graphs is not None:  # the file's labels are text: map ids to str(label)
                     label_of = graphs.labels.label_map()
                     ids = "labels.ids"
                     work.write(ids, "".join(
-                        f"{number}\t{_label_text(label_of[token])}\n"
+                        f"{number}\t{_work.label_text(label_of[token])}\n"
                         for number, token in _files.read_ids(work.read(f"{PREFIX}.ids")).items()))
             else:
                 name = "truth.txt"
@@ -116,9 +108,9 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
                     def text(label):
                         return token[position[label]]
                 else:
-                    text = _label_text
-                work.write(name, "".join(" ".join(text(m) for m in community) + "\n"
-                                         for community in truth_lines))
+                    text = _work.label_text
+                work.write(name, _work.cover_text([[text(m) for m in community]
+                                                   for community in truth_lines]))
             args += ["--truth", name, "--ids", ids]
             if singletons:
                 args.append("--singletons")

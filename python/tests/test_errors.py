@@ -16,7 +16,7 @@ from unittest import mock
 
 import support
 import telvo
-from telvo import _api, _tools
+from telvo import _tools, _work
 
 CONTACTS = [(1, 2, 0), (2, 3, 5)]
 
@@ -251,7 +251,7 @@ class BeyondTheDefaultCapacities(support.ScratchCase):
     def run_watched(self, call):
         """call's result, the TelvoWarnings it gave and the arguments telvo was given."""
         with warnings.catch_warnings(record=True) as caught, \
-                mock.patch.object(_api, "run_tool", wraps=_tools.run_tool) as tool:
+                mock.patch.object(_work, "run_tool", wraps=_tools.run_tool) as tool:
             warnings.simplefilter("always")
             result = call()
         notes = [str(w.message) for w in caught if issubclass(w.category, telvo.TelvoWarning)]
@@ -376,7 +376,7 @@ class Signals(support.ScratchCase):
                     during.append(signal.getsignal(signal.SIGTERM))
                     raise telvo.TelvoError("stop")
 
-                with mock.patch.object(_api, "run_tool", fake_tool), \
+                with mock.patch.object(_work, "run_tool", fake_tool), \
                         self.assertRaises(telvo.TelvoError):
                     telvo.run([(1, 2)])
                 self.assertEqual(len(during), 1)
@@ -400,7 +400,7 @@ class Signals(support.ScratchCase):
             except BaseException as error:  # whatever it is, the test shows it
                 raised.append(error)
 
-        with mock.patch.object(_api, "run_tool", fake_tool):
+        with mock.patch.object(_work, "run_tool", fake_tool):
             thread = threading.Thread(target=work)
             thread.start()
             thread.join()

@@ -1,6 +1,7 @@
 """Installing: `pip install ./python` offline (with and without build isolation) and
 `make install PREFIX=...`'s rules (cmake --install) with the binaries of this build."""
 
+import ast
 import importlib.util
 import os
 import shutil
@@ -19,6 +20,47 @@ def run(command, **kwargs):
         raise AssertionError(f"{' '.join(map(str, command))} ended with {done.returncode}:\n"
                              f"{done.stdout}{done.stderr}")
     return done.stdout
+
+
+class PackageModules(unittest.TestCase):
+    """The package's modules stand on one another in one direction (a circle makes one of
+    them half-built while the other runs), and none reaches into another's private names."""
+
+    def sibling_imports(self):
+        """module -> {sibling module: names it takes from it} over every import statement,
+        those inside functions included."""
+        modules = {}
+        for path in sorted((support.PYTHON_DIR / "telvo").glob("*.py")):
+            taken = modules.setdefault(path.stem, {})
+            for node in ast.walk(ast.parse(path.read_text(), str(path))):
+                if isinstance(node, ast.ImportFrom) and node.level == 1:
+                    if node.module is None:
+                        for alias in node.names:
+                            taken.setdefault(alias.name, set())
+                    else:
+                        taken.setdefault(node.module, set()).update(a.name for a in node.names)
+                elif (isinstance(node, ast.Attribute) and isinstance(node.value, ast.Name)
+                      and node.value.id.startswith("_") and node.attr.startswith("_")):
+                    taken.setdefault(node.value.id, set()).add(node.attr)
+        return modules
+
+    def test_no_module_imports_itself_through_others(self):
+        modules = self.sibling_imports()
+
+        def reaches(start, goal, seen):
+            for other in modules.get(start, {}):
+                if other == goal or (other not in seen and reaches(other, goal, seen | {other})):
+                    return True
+            return False
+
+        circles = [m for m in modules if reaches(m, m, {m})]
+        self.assertEqual(circles, [])
+
+    def test_no_module_takes_another_s_private_names(self):
+        private = {(module, other, name) for module, taken in self.sibling_imports().items()
+                   for other, names in taken.items() for name in names if name.startswith("_")
+                   and other != "__init__"}
+        self.assertEqual(private, set())
 
 
 @unittest.skipIf(importlib.util.find_spec("pip") is None, f"no pip for {sys.executable}")
