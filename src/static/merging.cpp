@@ -9,6 +9,7 @@
 #include "static/static.h"
 #include "store/check.h"
 #include "store/fail.h"
+#include "store/speed.h"
 
 namespace telvo {
 
@@ -40,10 +41,10 @@ namespace {
 std::uint32_t mostEdgesAmongShared(ComId comA, ComId comB) {
     std::uint64_t ends = 0;
     for (std::uint32_t i = 0; i < n_interH; ++i) ends += degree[interH[i]];
-    if (!hasRepeats[comB]) {
-        if (endsKnown[comA]) ends = std::min<std::uint64_t>(ends, edgeEnds[comA]);
-        if (endsKnown[comB]) ends = std::min<std::uint64_t>(ends, edgeEnds[comB]);
-        if (adjacencySimple) {
+    if (!tracked.hasRepeats[comB]) {
+        if (tracked.endsKnown[comA]) ends = std::min<std::uint64_t>(ends, tracked.edgeEnds[comA]);
+        if (tracked.endsKnown[comB]) ends = std::min<std::uint64_t>(ends, tracked.edgeEnds[comB]);
+        if (tracked.adjacencySimple) {
             ends = std::min<std::uint64_t>(ends, std::uint64_t{n_interH} * (n_interH - 1));
         }
     }
@@ -55,10 +56,13 @@ std::uint32_t mostEdgesAmongShared(ComId comA, ComId comB) {
 // entries into the side where no list repeats an entry or names its own node. The side's
 // own edges are known exactly where endsKnown.
 std::uint32_t leastEdgesAmongShared() {
-    const ComId side = sharedWalkedSide;
-    if (side == 0 || !endsKnown[side] || !adjacencySimple || !adjacencySymmetric) return 0;
-    const std::uint64_t own = edgeEnds[side] / 2;
-    return own > sharedOutsideReach ? static_cast<std::uint32_t>(own - sharedOutsideReach) : 0;
+    const ComId side = sharedWalk.walkedSide;
+    if (side == 0 || !tracked.endsKnown[side] || !tracked.adjacencySimple ||
+        !tracked.adjacencySymmetric)
+        return 0;
+    const std::uint64_t own = tracked.edgeEnds[side] / 2;
+    return own > sharedWalk.outsideReach ? static_cast<std::uint32_t>(own - sharedWalk.outsideReach)
+                                         : 0;
 }
 
 // The fewest edges among the shared members with which the score reaches the threshold, as
@@ -102,7 +106,7 @@ double settledScore(ComId comA, ComId comB, double shared, double edges) {
     if (shared >= OVERLAP_THRESHOLD) return shared;
     const double lowest = shared + static_cast<double>(leastEdgesAmongShared()) / edges;
     if (lowest >= OVERLAP_THRESHOLD) return lowest;
-    if (hasRepeats[comB] || !adjacencySimple) return -2;
+    if (tracked.hasRepeats[comB] || !tracked.adjacencySimple) return -2;
     const std::uint64_t need = edgesReaching(shared, edges, most);
     const std::uint64_t ends = numEntriesAmongDeciding(interH, n_interH, 2 * need);
     return ends >= 2 * need ? shared + static_cast<double>(need) / edges
@@ -123,7 +127,7 @@ double findOverlappingScore(ComId comA, ComId comB) {
     if (n_interH >= minSize) return 2;
     const double shared = static_cast<double>(n_interH) / static_cast<double>(minSize);
     const double edges = static_cast<double>(minEdges);
-    if (tracking) {
+    if (tracked.on) {
         const double settled = settledScore(comA, comB, shared, edges);
         if (settled > -1) {
             if (CHECKED_BUILD) checkSettledScore(settled, shared, edges);
@@ -131,7 +135,7 @@ double findOverlappingScore(ComId comA, ComId comB) {
         }
     }
     // interH holds each node once where the shortcut made it
-    const std::uint32_t interEdges = tracking && !hasRepeats[comB]
+    const std::uint32_t interEdges = tracked.on && !tracked.hasRepeats[comB]
                                          ? numEntriesAmong(interH, n_interH) / 2
                                          : numEdgesInside(interH, n_interH);
     if (CHECKED_BUILD && interEdges != numEdgesInside(interH, n_interH)) {
@@ -164,8 +168,8 @@ void unionByAppending(ComId s, ComId l) {
         gained.push_back(x);
         appendCid(x, s, UNION_FULL);
     }
-    const bool known = endsKnown[s] && adjacencySymmetric;
-    std::uint32_t ends = known ? edgeEnds[s] : 0;
+    const bool known = tracked.endsKnown[s] && tracked.adjacencySymmetric;
+    std::uint32_t ends = known ? tracked.edgeEnds[s] : 0;
     if (known) {
         for (const NodeId g : gained) {
             for (std::uint32_t j = 0; j < degree[g]; ++j) {
@@ -197,7 +201,7 @@ void unionComID(ComId a, ComId b, std::uint32_t nShared) {
     if (s > lastSlot() || l > lastSlot()) {
         printErrorAndExit("Error: a>numCOM || b>numCOM in unionComID()");
     }
-    if (tracking && !hasRepeats[s]) {
+    if (tracked.on && !tracked.hasRepeats[s]) {
         unionByAppending(s, l);
         return;
     }
@@ -238,7 +242,8 @@ void swapAndDeleteComID(ComId a, ComId b) {
         std::copy_n(ComID[bigger].begin(), n_ComID[bigger], copy.begin());
         replaceMembers(smaller, std::move(copy), n_ComID[bigger]);
         setEdgeCount(smaller, numEdgeList[bigger]);
-        if (tracking && endsKnown[bigger]) noteEndsInside(smaller, edgeEnds[bigger]);
+        if (tracked.on && tracked.endsKnown[bigger])
+            noteEndsInside(smaller, tracked.edgeEnds[bigger]);
     }
     releaseCommunity(bigger);
 }
@@ -510,7 +515,7 @@ void countShared(ComId comA) {
     const std::uint32_t now = ++s.now;
     SharedCount* of = s.of.data();
     for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
-        for (const ComId c : memberOf[ComID[comA][i]]) {
+        for (const ComId c : tracked.memberOf[ComID[comA][i]]) {
             SharedCount& e = of[c];
             e.count = e.stamp == now ? e.count + 1 : 1;
             e.stamp = now;
@@ -567,10 +572,10 @@ bool belowByCount(ComId comA, ComId comB, std::uint32_t k) {
     const std::uint32_t minSize = std::min(n_ComID[comA], n_ComID[comB]);
     const std::uint32_t minEdges = std::min(numEdgeList[comA], numEdgeList[comB]);
     if (minSize == 0 || minEdges == 0 || k <= 1) return true;
-    if (k >= minSize || !adjacencySimple) return false;
+    if (k >= minSize || !tracked.adjacencySimple) return false;
     std::uint64_t ends = std::uint64_t{k} * (k - 1);
-    if (endsKnown[comA]) ends = std::min<std::uint64_t>(ends, edgeEnds[comA]);
-    if (endsKnown[comB]) ends = std::min<std::uint64_t>(ends, edgeEnds[comB]);
+    if (tracked.endsKnown[comA]) ends = std::min<std::uint64_t>(ends, tracked.edgeEnds[comA]);
+    if (tracked.endsKnown[comB]) ends = std::min<std::uint64_t>(ends, tracked.edgeEnds[comB]);
     const double shared = static_cast<double>(k) / static_cast<double>(minSize);
     return shared + static_cast<double>(ends / 2) / static_cast<double>(minEdges) <
            OVERLAP_THRESHOLD;
@@ -674,7 +679,7 @@ void queueAround(ComId c, std::uint32_t fresh, ComId low, ComId high) {
     const bool count = fresh == 0 && OVERLAP_THRESHOLD > -1;
     if (count) nextSharedStamp();
     for (std::uint32_t i = fresh; i < n_ComID[c]; ++i) {
-        for (const ComId a : memberOf[ComID[c][i]]) {
+        for (const ComId a : tracked.memberOf[ComID[c][i]]) {
             if (a == c || a < low || a >= high) continue;
             if (count && r.sharedOnce[a] != r.sharedStamp) {
                 r.sharedOnce[a] = r.sharedStamp;
@@ -724,7 +729,7 @@ void markChanged(ComId c, bool byMerge, std::uint32_t fresh = 0) {
 void settleExamined(ComId c, bool changedAtStart) {
     ChangedRound& r = changedRound;
     if (n_ComID[c] == 0 || !r.changed[c]) return;
-    if (changedAtStart && !r.grew[c] && !r.swapped[c] && repeatComs.empty()) {
+    if (changedAtStart && !r.grew[c] && !r.swapped[c] && tracked.repeatComs.empty()) {
         flag(r.settled, c);
         return;
     }
@@ -756,7 +761,7 @@ bool partnerReaches(ComId comA) {
         for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
             const NodeId x = ComID[comA][i];
             if (!r.nodesOfChanged.has(x)) continue;
-            for (const ComId comB : memberOf[x]) {
+            for (const ComId comB : tracked.memberOf[x]) {
                 if (reaches(comB)) return true;
             }
         }
@@ -773,7 +778,7 @@ void checkPassedOver(ComId comA) {
     if (n_ComID[comA] <= 3) return;
     ChangedRound& r = changedRound;
     for (std::uint32_t i = 0; i < n_ComID[comA]; ++i) {
-        for (const ComId comB : memberOf[ComID[comA][i]]) {
+        for (const ComId comB : tracked.memberOf[ComID[comA][i]]) {
             if (comB == comA || !r.changed[comB] || n_ComID[comB] == 0) continue;
             if (findOverlappingScore(comA, comB) >= OVERLAP_THRESHOLD) {
                 checkFailed("passing over an unchanged community",
@@ -814,11 +819,11 @@ void startRound(bool everything) {
     ChangedRound& r = changedRound;
     clearChanged();
     r.everything = everything;
-    r.position = topCom + 1;
+    r.position = tracked.topCom + 1;
     List seeds;
     seeds.swap(r.nextList);
     if (everything) {
-        for (ComId c = 1; c <= topCom; ++c) queueForExamination(c);
+        for (ComId c = 1; c <= tracked.topCom; ++c) queueForExamination(c);
     }
     static List nodes;
     nodes.clear();
@@ -827,7 +832,7 @@ void startRound(bool everything) {
     // a survivor is listed once per merge it made; one scan of its members serves them all
     for (const ComId c : seeds) {
         if (n_ComID[c] == 0 || r.changed[c]) continue;
-        if (hasRepeats[c] || n_ComID[c] <= 3 || !(OVERLAP_THRESHOLD > -1)) {
+        if (tracked.hasRepeats[c] || n_ComID[c] <= 3 || !(OVERLAP_THRESHOLD > -1)) {
             markChanged(c, false);
             continue;
         }
@@ -849,7 +854,7 @@ void startRound(bool everything) {
     }
     nextSharedStamp();
     for (const NodeId x : nodes) {
-        for (const ComId a : memberOf[x]) {
+        for (const ComId a : tracked.memberOf[x]) {
             if (r.changed[a] || a <= r.lowestChanged[x]) continue;
             if (r.sharedOnce[a] != r.sharedStamp) {
                 r.sharedOnce[a] = r.sharedStamp;
@@ -865,8 +870,8 @@ void startRound(bool everything) {
 // Repeats in a member array that a compaction would move go, as the moving copy drops them.
 void dropRepeatsAbove(ComId lo) {
     List kept;
-    for (const ComId c : repeatComs) {
-        if (!hasRepeats[c] || n_ComID[c] == 0) continue;
+    for (const ComId c : tracked.repeatComs) {
+        if (!tracked.hasRepeats[c] || n_ComID[c] == 0) continue;
         if (c < lo) {
             kept.push_back(c);
             continue;
@@ -885,14 +890,14 @@ void dropRepeatsAbove(ComId lo) {
         replaceMembers(c, std::move(once), copied);
         changedRound.nextList.push_back(c);
     }
-    repeatComs.swap(kept);
+    tracked.repeatComs.swap(kept);
 }
 
 // Gives x the community list a full compaction gives it: its communities in increasing id
 // order, each once. Where that lets x make new candidates (a community it did not list, or
 // a second entry), its communities count as changed in the next round.
 void rebuildCid(NodeId x, List& sorted) {
-    sorted.assign(memberOf[x].begin(), memberOf[x].end());
+    sorted.assign(tracked.memberOf[x].begin(), tracked.memberOf[x].end());
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     if (sorted.size() > nodeCidLimit) {
@@ -916,32 +921,32 @@ void rebuildCid(NodeId x, List& sorted) {
 // that may differ from its node's communities is rebuilt. Nothing is moved or renamed.
 void compactAfterRound() {
     ComId lo = UINT32_MAX;
-    for (const ComId c : emptyCounted) {
-        if (c == firstSlot || slotWeight[c] == 0 || n_ComID[c] > 0) continue;
+    for (const ComId c : tracked.emptyCounted) {
+        if (c == tracked.firstSlot || tracked.slotWeight[c] == 0 || n_ComID[c] > 0) continue;
         lo = std::min(lo, c);
-        slotWeight[c] = 0;
+        tracked.slotWeight[c] = 0;
     }
-    emptyCounted.clear();
-    const bool firstEmpty = firstSlot != 0 && n_ComID[firstSlot] == 0;
-    if (firstEmpty) emptyCounted.push_back(firstSlot);
+    tracked.emptyCounted.clear();
+    const bool firstEmpty = tracked.firstSlot != 0 && n_ComID[tracked.firstSlot] == 0;
+    if (firstEmpty) tracked.emptyCounted.push_back(tracked.firstSlot);
     if (lo != UINT32_MAX) dropRepeatsAbove(lo);
     numCOM = newNumCOM;
-    const std::uint32_t counted = numLive + (firstEmpty ? 1 : 0);
+    const std::uint32_t counted = tracked.numLive + (firstEmpty ? 1 : 0);
     if (numCOM > counted) {
-        const ComId block = ++topCom;
+        const ComId block = ++tracked.topCom;
         ensureSlot(block);
-        slotWeight[block] = numCOM - counted;
-        emptyCounted.push_back(block);
+        tracked.slotWeight[block] = numCOM - counted;
+        tracked.emptyCounted.push_back(block);
     }
     List sorted;
-    if (allUnclean) {
+    if (tracked.allUnclean) {
         for (NodeId x = 1; x <= N; ++x) rebuildCid(x, sorted);
-        allUnclean = false;
+        tracked.allUnclean = false;
     } else {
-        for (const NodeId x : uncleanList) rebuildCid(x, sorted);
+        for (const NodeId x : tracked.uncleanList) rebuildCid(x, sorted);
     }
-    for (const NodeId x : uncleanList) uncleanFlag[x] = 0;
-    uncleanList.clear();
+    for (const NodeId x : tracked.uncleanList) tracked.uncleanFlag[x] = 0;
+    tracked.uncleanList.clear();
 }
 
 }  // namespace
@@ -955,21 +960,22 @@ constexpr std::uint32_t SLOTS_PER_LIVE = 4;
 
 void combineChangedCommunities(bool dynamicMode) {
     printMergingBanner(dynamicMode);
-    const std::uint64_t taken = topCom - renumberedTop;
-    if (topCom >= comIdLimit || taken > std::uint64_t{SLOTS_PER_LIVE} * numLive + FIRST_COM_SLOTS) {
+    const std::uint64_t taken = tracked.topCom - tracked.renumberedTop;
+    if (tracked.topCom >= comIdLimit ||
+        taken > std::uint64_t{SLOTS_PER_LIVE} * tracked.numLive + FIRST_COM_SLOTS) {
         materializeIds();
     }
     fitRound();
     ChangedRound& r = changedRound;
-    bool everything = allDirty;
-    r.nextList.assign(dirtyList.begin(), dirtyList.end());
+    bool everything = tracked.allDirty;
+    r.nextList.assign(tracked.dirtyList.begin(), tracked.dirtyList.end());
     std::uint32_t k = 1;
     for (;;) {
         printRound(dynamicMode, k);
         bool merged = false;
         newNumCOM = numCOM;
         startRound(everything);
-        std::size_t dirtySeen = dirtyList.size();
+        std::size_t dirtySeen = tracked.dirtyList.size();
         while (!r.heap.empty()) {
             std::pop_heap(r.heap.begin(), r.heap.end());
             const ComId comA = r.heap.back();
@@ -985,7 +991,8 @@ void combineChangedCommunities(bool dynamicMode) {
             if (CHECKED_BUILD) recordCandidates(comA);
             // where every candidate is scored, counting the shared members of all of them
             // costs what walking to them costs
-            bool countsHold = changedAtStart && !hasRepeats[comA] && !(-1.0 >= OVERLAP_THRESHOLD);
+            bool countsHold =
+                changedAtStart && !tracked.hasRepeats[comA] && !(-1.0 >= OVERLAP_THRESHOLD);
             bool counted = false;
             std::uint64_t directProbes = 0;
             const std::uint64_t countAfter =
@@ -994,7 +1001,7 @@ void combineChangedCommunities(bool dynamicMode) {
                  comB = nextCandidate(r.candidates)) {
                 if (CHECKED_BUILD) checkNextCandidate(comB);
                 if (!everything && !r.changed[comA] && !r.changed[comB]) continue;
-                if (countsHold && !hasRepeats[comA] && !hasRepeats[comB]) {
+                if (countsHold && !tracked.hasRepeats[comA] && !tracked.hasRepeats[comB]) {
                     if (!counted && directProbes >= countAfter) {
                         countShared(comA);
                         counted = true;
@@ -1020,7 +1027,7 @@ void combineChangedCommunities(bool dynamicMode) {
                 // survivor that contains the other keeps its own members
                 std::uint32_t kept = 0;
                 if (score < 2) {
-                    kept = hasRepeats[survivor] ? 0 : n_ComID[survivor];
+                    kept = tracked.hasRepeats[survivor] ? 0 : n_ComID[survivor];
                 } else if (n_ComID[other] <= n_ComID[survivor]) {
                     kept = n_ComID[survivor];
                 } else {
@@ -1033,8 +1040,8 @@ void combineChangedCommunities(bool dynamicMode) {
                 markChanged(survivor, true, kept);
                 // what the merge's bookkeeping marked dirty counts as changed too; a community
                 // whose members were looked at this round and did not change needs no more
-                for (; dirtySeen < dirtyList.size(); ++dirtySeen) {
-                    const ComId c = dirtyList[dirtySeen];
+                for (; dirtySeen < tracked.dirtyList.size(); ++dirtySeen) {
+                    const ComId c = tracked.dirtyList[dirtySeen];
                     if (c == survivor || n_ComID[c] == 0) continue;
                     markChanged(c, true, r.around[c] ? n_ComID[c] : 0);
                 }
@@ -1063,9 +1070,9 @@ bool mergeImage(CommunityImage& image, bool dynamicMode) {
     const std::uint32_t stamp = curStamp;
     std::streambuf* console = std::cout.rdbuf(nullptr);
     swapImage(image);
-    tracking = false;
+    tracked.on = false;
     combineEveryCommunity(dynamicMode);
-    tracking = true;
+    tracked.on = true;
     swapImage(image);
     std::cout.rdbuf(console);
     std::cout.clear();
@@ -1077,7 +1084,7 @@ bool mergeImage(CommunityImage& image, bool dynamicMode) {
 }  // namespace
 
 void combineOverlappingCommunities(bool dynamicMode) {
-    if (!tracking) {
+    if (!tracked.on) {
         combineEveryCommunity(dynamicMode);
         return;
     }
