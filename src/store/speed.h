@@ -174,7 +174,7 @@ void forgetNeighbours(const AdjacencyView& graph, FoundingScratch& scratch);
 
 // ---- change tracking (the dynamic stage) ----------------------------------------------------
 // From startTracking() on, the merging after a change visits only what changed since the
-// last merge call that merged nothing (the last stable state); see merging.cpp for why
+// last merge call that merged nothing (the last stable state); see merge_changed.cpp for why
 // that cannot change a result. For it the store keeps, updated at the one place each change
 // happens:
 //  - dirty communities: created, or changed in members, edge count, or the adjacency of two
