@@ -5,8 +5,11 @@
 // link is followed, so /dev/stdin redirected from a regular file stands for that file.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace telvo::common {
 
@@ -21,5 +24,17 @@ std::FILE* openInputFile(const std::string& path, std::string& why);
 // after its first block instead of being read whole; what was read is returned, and the
 // caller's own check of the text then names that byte. False when a read fails.
 bool readOpenInput(std::FILE* file, std::string& text, bool stopAtBinary);
+
+// An output of a run that is one of its inputs under some name: a hard link, a symbolic link
+// that leads to it, the same path. Files are compared by device and inode, links followed.
+struct SameFile {
+    std::size_t output;  // index in outputs
+    std::size_t input;   // index in inputs
+};
+
+// The first output that is one of the inputs; none when no output exists or none is one.
+// A run checks its outputs (and the files it would remove) before it writes anything.
+std::optional<SameFile> outputThatIsAnInput(const std::vector<std::string>& inputs,
+                                            const std::vector<std::string>& outputs);
 
 }  // namespace telvo::common
