@@ -19,6 +19,7 @@
 #include "score.h"
 #include "series.h"
 #include "sweep.h"
+#include "telvo_process.h"
 
 namespace {
 
@@ -421,6 +422,9 @@ int main(int argc, char** argv) {
             std::cerr << "telvo-eval " << v.name << ": " << e.what() << '\n';
         } catch (const std::bad_alloc&) {
             std::cerr << "telvo-eval " << v.name << ": not enough memory\n";
+        } catch (const eval::Interrupted& i) {
+            // Reached only when the signal's own action did not end the process.
+            std::cerr << "telvo-eval " << v.name << ": " << i.what() << '\n';
         }
         return EXIT_FAILED;
     }

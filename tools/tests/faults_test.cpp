@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -615,5 +616,65 @@ TEST_P(TrackOutputThatIsAnInput, IsRefusedBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackOutputThatIsAnInput, ::testing::ValuesIn(TRACK_CONFLICTS),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// ---- telvo-eval sweep: a signal ends the child too ------------------------------------------
+//
+// sweep killed by SIGTERM, SIGINT or SIGHUP left its telvo child running (its parent then
+// init) into the abandoned scratch folder. The signal is now passed on to the child, which
+// is waited for, the scratch folder is removed, and sweep ends by the same signal. A telvo
+// that waits stands in for a long static stage: sweep finds it in TELVO_BIN_DIR.
+class SweepSignal : public ToolRun, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        ToolRun::SetUp();
+        write("g_0.txt", "1 2\n2 3\n1 3\n");
+        write("bin/telvo",
+              "#!/bin/sh\necho $$ > '" + (dir / "child.pid").string() + "'\nexec sleep 60\n");
+        fs::permissions(dir / "bin" / "telvo", fs::perms::owner_all);
+        fs::create_directories(dir / "tmp");
+    }
+    void TearDown() override {
+        if (child > 0) kill(child, SIGKILL);  // what an old sweep left behind
+        ToolRun::TearDown();
+    }
+    pid_t child = 0;
+};
+
+TEST_P(SweepSignal, EndsTheChildRemovesTheScratchFolderAndEndsBySignal) {
+    const int signal = GetParam();
+    const pid_t sweep = fork();
+    if (sweep == 0) {
+        // A test started in the background may inherit these ignored; sweep keeps an ignored
+        // signal ignored, as a user's nohup asks.
+        for (const int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+        setenv("TELVO_BIN_DIR", (dir / "bin").c_str(), 1);
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execl(TELVO_EVAL_BINARY, TELVO_EVAL_BINARY, "sweep", "g_0.txt", "0.5", nullptr);
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (slurp(dir / "child.pid").empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child = static_cast<pid_t>(std::atoi(slurp(dir / "child.pid").c_str()));
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the child's exec
+    kill(sweep, signal);
+    const int status = waitFor(sweep);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    // The child was waited for by sweep, so it is gone (not even a zombie of init).
+    EXPECT_NE(kill(child, 0), 0) << "telvo left running";
+    if (kill(child, 0) != 0) child = 0;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "scratch folder left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SweepSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+        return std::string(info.param == SIGTERM ? "term" : info.param == SIGINT ? "int" : "hup");
+    });
 
 }  // namespace
