@@ -15,6 +15,8 @@
 #include "common/series_manifest.h"
 #include "common/standard_output.h"
 #include "compare.h"
+#include "drift.h"
+#include "recompute.h"
 #include "run_files.h"
 #include "score.h"
 #include "series.h"
@@ -37,6 +39,10 @@ const char* const OVERVIEW = R"(Usage: telvo-eval <verb> [options] ...
   track PREFIX K THRESHOLD              lineages and events of a run, with a picture
   sweep BASE [THRESHOLDS]               telvo's static stage at many thresholds, compared
   events FOUND_EVENTS PLANTED_EVENTS    precision and recall of detected events
+  drift PREFIX K THRESHOLD              each snapshot's dynamic cover against the static
+                                        stage on its graph, and against edge order alone
+  recompute PREFIX K THRESHOLD          the static stage on every snapshot's graph, written
+                                        beside telvo's files (_CID_STATIC_)
 
 PREFIX K THRESHOLD are telvo's own arguments (headline_0.txt 25 0.7); PREFIX may also be
 the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
@@ -44,6 +50,7 @@ the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
 
 const char* const SCORE_HELP =
     R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE | --no-ids] [--nodes FILE] [--singletons] [--force]
+                        [--found-form F] [--truth-form F]
 
 Compares two covers and prints "label = value" lines: overlapping NMI with the max
 normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti, Fortunato,
@@ -64,6 +71,10 @@ counts; a lesser mismatch (0-based against 1-based ids) gets a warning.
                   labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
   --force         score covers that share under half their nodes (with a warning)
+  --found-form F, --truth-form F
+                  how the cover is written, where the file cannot tell: lines (one community
+                  per line), numbered (<number><TAB><members>) or by-node (<node><TAB>
+                  <communities>, as community.dat and node<TAB>group truths)
 )";
 
 const char* const SERIES_HELP =
@@ -82,6 +93,7 @@ smaller one ends the verb, naming both counts.
   --no-ids        no map: telvo's ids are compared as they are
   --singletons    every node a cover leaves out becomes a community of its own there first
   --force         score covers that share under half their nodes (with a warning)
+  --truth-form F  how the truths are written: lines, numbered or by-node (as score takes it)
 )";
 
 const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [options]
@@ -106,6 +118,59 @@ and prints the summary's main columns as a table.
   --out DIR       output folder (default: the base file's name less ".txt", "_track_" and
                   the threshold percentage, e.g. headline_0_track_70)
   --title TEXT    the picture's title (default: telvo's command line)
+  --covers static the recompute's files P_t_CID_STATIC_<percent>.txt (telvo-eval recompute)
+                  instead of telvo's; the default folder is then headline_0_track_static_70
+                  (--covers dynamic, telvo's own, is the default; --log needs them)
+)";
+
+const char* const DRIFT_HELP = R"(Usage: telvo-eval drift PREFIX K THRESHOLD [options]
+
+Sets the dynamic covers of the telvo run "telvo PREFIX K THRESHOLD" against telvo's static
+stage on the same graph. For each measured snapshot the graph is replayed from the run's files
+(the base file's lines, then the arrivals in file order, removals taken out in place) and the
+static stage runs on it, the same telvo binary in a scratch folder of its own: the recompute;
+then on R shuffled orders of the same lines. Per snapshot: NMI max and Omega between the
+dynamic cover and the recompute, and between the recompute and each shuffle (the band that
+edge order alone gives); communities, coverage, largest community and its density for both;
+and against the truth with --truth. Writes drift.tsv and series.svg (the run's picture with a
+drift panel) into the output folder, both complete or neither, prints the main columns and
+the settings, and one verdict line on standard error.
+
+  --every J       every J-th snapshot and the last (default 1: every snapshot)
+  --orders R      shuffled orders per snapshot (default 2; 0 for none)
+  --seed S        the shuffles' seed (default 1); the same seed gives the same orders
+  --truth PREFIX  covers PREFIX_t.cover (telvo-gen's) to score both covers against, as
+                  score-series scores them
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels; by
+                  default the map of the run's telvo-prep series, when there is one
+  --no-ids        no map: telvo's ids are compared as they are
+  --force         score covers that share under half their nodes (with a warning)
+  --jobs N        static runs at a time (default: every core this process may use); no
+                  output depends on it
+  --grow          run telvo --grow; without it a snapshot's graph beyond telvo's default
+                  capacities takes --grow from there on, and a note says so
+  --out DIR       output folder (default: the base file's name less ".txt", "_drift_" and
+                  the threshold percentage, e.g. headline_0_drift_70)
+  --title TEXT    the picture's title (default: telvo's command line)
+)";
+
+const char* const RECOMPUTE_HELP = R"(Usage: telvo-eval recompute PREFIX K THRESHOLD [options]
+
+Runs telvo's static stage on the graph of every snapshot 0..K of the run "telvo PREFIX K
+THRESHOLD" (replayed as drift replays it; the same telvo binary, each snapshot a process of its
+own in a scratch folder) and writes <snapshot less .txt>_CID_STATIC_<percent>.txt beside each
+snapshot file, never over telvo's files, all of them complete or none. Snapshot 0's file is
+telvo's own first community file, byte for byte. Then "telvo-eval track PREFIX K THRESHOLD
+--covers static" gives them stable ids, events and a picture.
+
+  --jobs N        static runs at a time (default: every core this process may use); no
+                  output depends on it
+  --orders R      also run R shuffled orders of each snapshot's lines and keep, of the file's
+                  order and the shuffles, the cover whose mean NMI max against the others is
+                  highest (the medoid), named in the table (default 0: the file's order)
+  --seed S        the shuffles' seed (default 1)
+  --grow          run telvo --grow; without it a snapshot's graph beyond telvo's default
+                  capacities takes --grow from there on, and a note says so
 )";
 
 const char* const EVENTS_HELP =
@@ -142,6 +207,7 @@ folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
   --singletons    every node a cover leaves out becomes a community of its own there first
   --force         score communities that share under half their nodes with the truth,
                   which is refused otherwise
+  --truth-form F  how the truth is written: lines, numbered or by-node (as score takes it)
   --grow          run telvo --grow; without it the sweep takes --grow when the base is
                   beyond telvo's default capacities (node ids above 63732, a node of more
                   than 2500 links, an edge whose ends share more than 998 neighbours), and
@@ -198,6 +264,21 @@ public:
     std::string value(const std::string& name) const {
         const auto it = values.find(name);
         return it == values.end() ? std::string() : it->second;
+    }
+
+    std::uint64_t whole(const std::string& name, std::uint64_t fallback, std::uint64_t least,
+                        std::uint64_t most) const {
+        if (!has(name)) return fallback;
+        const std::string text = value(name);
+        std::uint64_t x = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+        if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || x < least ||
+            x > most) {
+            throw Usage{"option " + name + " takes a whole number from " + std::to_string(least) +
+                            " to " + std::to_string(most) + ", not '" + text + "'",
+                        help_};
+        }
+        return x;
     }
 
     double share(const std::string& name, double fallback) const {
@@ -258,14 +339,33 @@ void refuseBothMaps(const Arguments& a, const char* help) {
     }
 }
 
+// How the cover of option (--truth-form, --found-form) is read: the form it names, or the one
+// told from the file.
+tools::CoverReading coverReading(const Arguments& a, const char* option, const char* help) {
+    tools::CoverReading reading;
+    reading.option = option;
+    if (!a.has(option)) return reading;
+    tools::CoverForm form{};
+    if (!tools::parseCoverForm(a.value(option), form)) {
+        throw Usage{std::string("option ") + option + " takes lines, numbered or by-node, not '" +
+                        a.value(option) + "'",
+                    help};
+    }
+    reading.form = form;
+    return reading;
+}
+
 int score(Arguments& a) {
-    a.parse({"--nodes", "--ids"}, {"--singletons", "--no-ids", "--force"});
+    a.parse({"--nodes", "--ids", "--found-form", "--truth-form"},
+            {"--singletons", "--no-ids", "--force"});
     a.expect(2);
     refuseBothMaps(a, SCORE_HELP);
     const std::string& foundPath = a.positional[0];
     const std::string& truthPath = a.positional[1];
-    tools::Cover found = tools::readCover(foundPath);
-    tools::Cover truth = tools::readCover(truthPath);
+    const tools::CoverReading foundReading = coverReading(a, "--found-form", SCORE_HELP);
+    const tools::CoverReading truthReading = coverReading(a, "--truth-form", SCORE_HELP);
+    tools::Cover found = tools::readCover(foundPath, foundReading);
+    tools::Cover truth = tools::readCover(truthPath, truthReading);
     bool mapped = false;
     if (a.has("--ids")) {
         found = eval::labelledCover(found, tools::readIdsMap(a.value("--ids")), foundPath,
@@ -292,10 +392,11 @@ int score(Arguments& a) {
 }
 
 int scoreSeries(Arguments& a) {
-    a.parse({"--ids"}, {"--singletons", "--no-ids", "--force"});
+    a.parse({"--ids", "--truth-form"}, {"--singletons", "--no-ids", "--force"});
     a.expect(4);
     refuseBothMaps(a, SERIES_HELP);
     eval::ScoreSeriesOptions options;
+    options.truthReading = coverReading(a, "--truth-form", SERIES_HELP);
     options.run = a.run(0);
     options.truthPrefix = a.positional[3];
     options.idsPath = a.value("--ids");
@@ -307,7 +408,7 @@ int scoreSeries(Arguments& a) {
 }
 
 int track(Arguments& a) {
-    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out", "--title"}, {});
+    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out", "--title", "--covers"}, {});
     a.expect(3);
     eval::TrackOptions options;
     options.run = a.run(0);
@@ -324,12 +425,27 @@ int track(Arguments& a) {
             throw Usage{std::string("option ") + name + " needs a value", TRACK_HELP};
         }
     }
+    if (a.has("--covers")) {
+        const std::string covers = a.value("--covers");
+        if (covers != "static" && covers != "dynamic") {
+            throw Usage{"option --covers takes static or dynamic, not '" + covers + "'",
+                        TRACK_HELP};
+        }
+        if (covers == "static") options.covers = eval::Covers::Static;
+    }
+    if (options.covers == eval::Covers::Static && a.has("--log")) {
+        throw Usage{
+            "option --log is telvo's output of the dynamic run: it does not go with "
+            "--covers static",
+            TRACK_HELP};
+    }
     eval::track(options, std::cout);
     return EXIT_OK;
 }
 
 int sweep(Arguments& a) {
-    a.parse({"--truth", "--ids"}, {"--singletons", "--grow", "--no-ids", "--force"});
+    a.parse({"--truth", "--ids", "--truth-form"},
+            {"--singletons", "--grow", "--no-ids", "--force"});
     refuseBothMaps(a, SWEEP_HELP);
     if (a.positional.size() != 1 && a.positional.size() != 2) {
         throw Usage{"expected BASE and optionally THRESHOLDS, got " +
@@ -342,6 +458,7 @@ int sweep(Arguments& a) {
     const std::string list = a.positional.size() == 2 ? a.positional[1] : eval::DEFAULT_THRESHOLDS;
     if (!eval::parseThresholds(list, options.thresholds, why)) throw Usage{why, SWEEP_HELP};
     options.truthPath = a.value("--truth");
+    options.truthReading = coverReading(a, "--truth-form", SWEEP_HELP);
     options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
     options.noIds = a.has("--no-ids");
@@ -355,8 +472,8 @@ int sweep(Arguments& a) {
     if (options.truthPath.empty() && (a.has("--ids") || options.singletons)) {
         throw Usage{"options --ids and --singletons need --truth", SWEEP_HELP};
     }
-    if (options.truthPath.empty() && (options.noIds || options.force)) {
-        throw Usage{"options --no-ids and --force need --truth", SWEEP_HELP};
+    if (options.truthPath.empty() && (options.noIds || options.force || a.has("--truth-form"))) {
+        throw Usage{"options --no-ids, --force and --truth-form need --truth", SWEEP_HELP};
     }
     eval::sweep(options, std::cout, std::cerr);
     return EXIT_OK;
@@ -374,6 +491,53 @@ int events(Arguments& a) {
     eval::CoverSource plantedCovers(a.positional[1], labels);
     eval::printComparison(std::cout,
                           eval::compareEvents(found, foundCovers, planted, plantedCovers, jaccard));
+    return EXIT_OK;
+}
+
+eval::StaticSeriesOptions staticSeries(const Arguments& a, std::uint32_t orders) {
+    eval::StaticSeriesOptions o;
+    o.orders = static_cast<std::uint32_t>(a.whole("--orders", orders, 0, eval::MAX_ORDERS));
+    o.seed = a.whole("--seed", eval::DEFAULT_SEED, 0, UINT64_MAX);
+    o.jobs = static_cast<std::uint32_t>(a.whole("--jobs", 0, 1, 4096));
+    o.grow = a.has("--grow");
+    return o;
+}
+
+int drift(Arguments& a) {
+    a.parse({"--every", "--orders", "--seed", "--truth", "--ids", "--jobs", "--out", "--title"},
+            {"--grow", "--no-ids", "--force"});
+    a.expect(3);
+    refuseBothMaps(a, DRIFT_HELP);
+    eval::DriftOptions options;
+    options.run = a.run(0);
+    options.series = staticSeries(a, 2);
+    options.series.every =
+        static_cast<std::uint32_t>(a.whole("--every", 1, 1, eval::MAX_CHANGE_FILES));
+    options.truthPrefix = a.value("--truth");
+    options.idsPath = a.value("--ids");
+    options.noIds = a.has("--no-ids");
+    options.force = a.has("--force");
+    options.outDir = a.value("--out");
+    options.title = a.value("--title");
+    for (const char* name : {"--truth", "--ids", "--out", "--title"}) {
+        if (a.has(name) && a.value(name).empty()) {
+            throw Usage{std::string("option ") + name + " needs a value", DRIFT_HELP};
+        }
+    }
+    if (options.truthPrefix.empty() && (a.has("--ids") || options.noIds || options.force)) {
+        throw Usage{"options --ids, --no-ids and --force need --truth", DRIFT_HELP};
+    }
+    eval::drift(options, std::cout, std::cerr);
+    return EXIT_OK;
+}
+
+int recompute(Arguments& a) {
+    a.parse({"--jobs", "--orders", "--seed"}, {"--grow"});
+    a.expect(3);
+    eval::RecomputeOptions options;
+    options.run = a.run(0);
+    options.series = staticSeries(a, 0);
+    eval::recompute(options, std::cout, std::cerr);
     return EXIT_OK;
 }
 
@@ -399,7 +563,9 @@ int main(int argc, char** argv) {
                           {"score-series", SERIES_HELP, scoreSeries},
                           {"track", TRACK_HELP, track},
                           {"sweep", SWEEP_HELP, sweep},
-                          {"events", EVENTS_HELP, events}};
+                          {"events", EVENTS_HELP, events},
+                          {"drift", DRIFT_HELP, drift},
+                          {"recompute", RECOMPUTE_HELP, recompute}};
     for (const Verb& v : verbs) {
         if (verb != v.name) continue;
         Arguments arguments(std::vector<std::string>(all.begin() + 1, all.end()), v.help);

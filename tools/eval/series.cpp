@@ -11,7 +11,7 @@
 
 #include "common/cover.h"
 #include "common/ids_map.h"
-#include "common/input_file.h"
+#include "common/same_file.h"
 #include "common/series_commit.h"
 #include "common/series_manifest.h"
 #include "output_files.h"
@@ -121,9 +121,10 @@ std::string labelOf(std::uint32_t id, const tools::IdsMap* ids, const std::strin
 
 }  // namespace
 
-std::string defaultTrackFolder(const std::string& baseFile, double threshold) {
+std::string defaultTrackFolder(const std::string& baseFile, double threshold, Covers covers) {
     const std::size_t stem = baseFile.size() >= 4 ? baseFile.size() - 4 : 0;
-    return baseFile.substr(0, stem) + "_track_" + std::to_string(thresholdPercent(threshold));
+    return baseFile.substr(0, stem) + (covers == Covers::Static ? "_track_static_" : "_track_") +
+           std::to_string(thresholdPercent(threshold));
 }
 
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
@@ -159,7 +160,7 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostr
         tools::Cover found = tools::readCover(foundPath);
         if (ids != nullptr) found = labelledCover(found, *ids, foundPath, idsPath);
         const std::string truthPath = truthCoverName(options.truthPrefix, t);
-        const tools::Cover truth = tools::readCover(truthPath);
+        const tools::Cover truth = tools::readCover(truthPath, options.truthReading);
         std::vector<std::string> nodes;
         for (const std::uint32_t v : graph.presentNodes()) {
             nodes.push_back(labelOf(v, ids, files.snapshots[t]));
@@ -196,7 +197,7 @@ struct TrackedRun {
 TrackedRun readRun(const TrackOptions& options) {
     const RunArguments& run = options.run;
     TrackedRun r;
-    r.files = runFiles(run.prefix, run.changeFiles, run.threshold);
+    r.files = runFiles(run.prefix, run.changeFiles, run.threshold, options.covers);
     if (!options.logPath.empty()) r.log = readLog(options.logPath);
     GraphReplay graph;
     for (std::size_t t = 0; t < r.files.snapshots.size(); ++t) {
@@ -310,9 +311,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     for (const auto& row : rows) line(row);
 }
 
-// communities/<t>.txt: "<stable id><TAB><members>", ascending ids.
+// communities/<t>.txt: "<stable id><TAB><members>", ascending ids; the members separated by
+// tabs when a label holds a blank (a line of one member then ends with a tab, so that the
+// reader sees the form on every file), as telvo-prep back writes them.
 std::string communityText(const SnapshotCover& cover, const std::vector<std::uint32_t>& ids,
                           const tools::IdsMap* labels, const std::string& file) {
+    const bool tabs = labels != nullptr && labels->blankInLabels();
     std::vector<std::size_t> order(cover.communities.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
@@ -322,18 +326,20 @@ std::string communityText(const SnapshotCover& cover, const std::vector<std::uin
         text += std::to_string(ids[k]) + '\t';
         const NodeList& members = cover.communities[k];
         for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i > 0) text += ' ';
+            if (i > 0) text += tabs ? '\t' : ' ';
             text += labelOf(members[i], labels, file);
         }
-        text += '\n';
+        text += tabs && members.size() == 1 ? "\t\n" : "\n";
     }
     return text;
 }
 
 std::string pictureText(const TrackOptions& options, const TrackedRun& r, const Tracked& tracked,
-                        const EventCounts& counts) {
+                        const EventCounts& counts, const DriftPanel* drift = nullptr) {
     SeriesPicture picture;
-    const std::string run = options.title.empty() ? "telvo " + r.files.snapshots[0] + " " +
+    const std::string command =
+        options.covers == Covers::Static ? "telvo-eval recompute " : "telvo ";
+    const std::string run = options.title.empty() ? command + r.files.snapshots[0] + " " +
                                                         std::to_string(options.run.changeFiles) +
                                                         " " + options.run.thresholdText
                                                   : options.title;
@@ -349,6 +355,7 @@ std::string pictureText(const TrackOptions& options, const TrackedRun& r, const 
     }
     picture.events = counts;
     picture.lineages = lineagePaths(tracked.ids, memberCounts, tracked.events);
+    if (drift != nullptr) picture.drift = *drift;
     return drawSeries(picture);
 }
 
@@ -396,9 +403,10 @@ void track(const TrackOptions& options, std::ostream& out) {
     const EventCounts counts = countEvents(tracked.events, snapshots);
     const std::vector<std::vector<std::string>> rows = summaryRows(r, counts);
 
-    const fs::path folder = options.outDir.empty()
-                                ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold)
-                                : options.outDir;
+    const fs::path folder =
+        options.outDir.empty()
+            ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold, options.covers)
+            : options.outDir;
     common::OutputSet files = outputFiles();
     std::ostringstream events;
     tools::writeEvents(events, tracked.events);
@@ -440,6 +448,12 @@ void track(const TrackOptions& options, std::ostream& out) {
     }
     out << "stale files removed = " << stale.size() << '\n';
     out << "output = " << folder.string() << '\n';
+}
+
+std::string trackedRunPicture(const TrackOptions& options, const DriftPanel& drift) {
+    const TrackedRun r = readRun(options);
+    const Tracked tracked = trackSeries(r.covers, options.jaccard, options.resize);
+    return pictureText(options, r, tracked, countEvents(tracked.events, r.covers.size()), &drift);
 }
 
 }  // namespace telvo::eval

@@ -6,7 +6,9 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/cover.h"
 #include "common/events.h"
+#include "run_files.h"
 
 namespace telvo::eval {
 
@@ -24,6 +26,7 @@ struct ScoreSeriesOptions {
     bool noIds = false;       // no map, not even the one of the run's series
     bool singletons = false;
     bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
+    tools::CoverReading truthReading;  // --truth-form
 };
 
 // Writes the table to out: a header, then one line per snapshot. The node set of each
@@ -41,8 +44,11 @@ struct TrackOptions {
     std::string logPath;  // telvo's console output, or empty
     std::string outDir;   // empty: the base file's name less ".txt", then "_track_" and percent
     std::string title;    // of the picture; empty: telvo's command line
-    std::string command;  // telvo-eval's command line, for the folder's manifest
+    Covers covers = Covers::Dynamic;  // telvo's files, or the recompute's (no log then)
+    std::string command;              // telvo-eval's command line, for the folder's manifest
 };
+
+struct DriftPanel;
 
 // Writes events.tsv, summary.tsv, communities/<t>.txt and series.svg into the folder as one
 // unit with its manifest track.series (common/series_commit.h), removes the
@@ -51,7 +57,11 @@ struct TrackOptions {
 // is written, when a file to write or remove is one the run reads.
 void track(const TrackOptions& options, std::ostream& out);
 
-// The default output folder of track.
-std::string defaultTrackFolder(const std::string& baseFile, double threshold);
+// The default output folder of track: "_track_static_" for the recompute's covers.
+std::string defaultTrackFolder(const std::string& baseFile, double threshold,
+                               Covers covers = Covers::Dynamic);
+
+// The picture track draws of the run, with drift's panel under its lineages.
+std::string trackedRunPicture(const TrackOptions& options, const DriftPanel& drift);
 
 }  // namespace telvo::eval

@@ -300,7 +300,7 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
     tools::IdsMap idsMap;
     if (!idsPath.empty()) idsMap = tools::readIdsMap(idsPath);
     tools::Cover truth;
-    if (scored) truth = tools::readCover(options.truthPath);
+    if (scored) truth = tools::readCover(options.truthPath, options.truthReading);
     std::vector<std::string> nodes;
     for (const std::uint32_t v : graph.presentNodes()) {
         const std::string* label = idsMap.find(v);

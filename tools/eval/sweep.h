@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cover.h"
 #include "run_files.h"
 
 namespace telvo::eval {
@@ -40,7 +41,8 @@ struct SweepOptions {
     bool noIds = false;     // no map, not even the one of the base file's series
     bool singletons = false;
     bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
-    bool grow = false;   // telvo --grow whatever the base; without, chosen by the base
+    tools::CoverReading truthReading;  // --truth-form
+    bool grow = false;  // telvo --grow whatever the base; without, chosen by the base
 };
 
 // What of the base graph is beyond telvo's default capacities (node ids above 63732, more

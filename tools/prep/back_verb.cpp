@@ -94,6 +94,9 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
                 if (f > 0) result += separator;
                 result += *label;
             }
+            // With tabs, a community of one member ends with one, so that every such file
+            // shows a line of two tabs to the readers that tell the form from it.
+            if (separator == '\t' && fields.size() == 1) result += '\t';
             result += '\n';
             ++w.communities;
         }
