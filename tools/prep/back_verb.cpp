@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <ostream>
 
+#include "common/cover.h"
 #include "common/edge_list.h"
 #include "common/ids_map.h"
+#include "common/message_text.h"
 #include "common/series_manifest.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
@@ -52,6 +54,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
             throw Failure(std::string(e.what()) + " (telvo writes it for " +
                           snapshotFile(o.prefix, k) + " with threshold " + o.threshold + ")");
         }
+        tools::requireText(text, name);  // before any of it is quoted in a message
         Written w;
         std::string result;
         std::uint64_t lineNo = 0;
@@ -89,7 +92,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
                 const std::string* label = digits ? map.find(value) : nullptr;
                 if (label == nullptr) {
                     throw Failure(name + ":" + std::to_string(lineNo) + ": node id " +
-                                  std::string(id) + " is not in " + mapFile);
+                                  common::messageText(id) + " is not in " + mapFile);
                 }
                 if (f > 0) result += separator;
                 result += *label;
@@ -106,6 +109,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
         output.add(w.path, std::move(result));
         written.push_back(w);
     }
+    refuseResultsOfAnotherSeries(o.prefix, {inputs.end() - o.count - 1, inputs.end()});
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const Written& w : written)
         outputs.emplace_back(w.path, "replaced by labelled communities");

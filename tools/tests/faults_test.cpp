@@ -677,4 +677,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == SIGTERM ? "term" : info.param == SIGINT ? "int" : "hup");
     });
 
+// ---- telvo-prep back: community files of another series, and binary ones ---------------------
+class BackRun : public ToolRun {
+protected:
+    // Series g of a graph with the labels given, and telvo's files of it.
+    void seriesWithResults(const std::string& folder, const std::string& labels) {
+        std::istringstream in(labels);
+        std::vector<std::string> l;
+        for (std::string w; in >> w;) l.push_back(w);
+        // two triangles sharing the edge 1-2: a, b, c and a, b, d
+        write(folder + "/in.txt", l[0] + " " + l[1] + "\n" + l[1] + " " + l[2] + "\n" + l[0] + " " +
+                                      l[2] + "\n" + l[0] + " " + l[3] + "\n" + l[1] + " " + l[3] +
+                                      "\n");
+        ASSERT_EQ(
+            shell("cd " + folder + " && " + timed(TELVO_PREP_BINARY, "static in.txt g")).status, 0);
+        ASSERT_EQ(shell("cd " + folder + " && " + timed(TELVO_BINARY, "g_0.txt 1 0.7")).status, 0);
+    }
+};
+
+// Another graph's whole series copied over the folder (map, manifest, snapshot files), the
+// earlier community files left: back labelled them with the other graph's labels and exited
+// 0. Those files are older than the series that stands, which back now refuses, naming the
+// file; telvo run again on the series mends it.
+TEST_F(BackRun, CommunityFilesOfAnotherSeriesAreRefused) {
+    seriesWithResults("a", "a1 a2 a3 a4");
+    seriesWithResults("b", "b1 b2 b3 b4");
+    ASSERT_EQ(shell("cd a && " + timed(TELVO_PREP_BINARY, "back g 1 0.7")).status, 0);
+    for (const char* copy : {"cp", "cp -p"}) {
+        ASSERT_EQ(shell(std::string(copy) + " b/g_0.txt b/g_1.txt b/g.ids b/g.series a/").status,
+                  0);
+        const Outcome o = shell("cd a && " + timed(TELVO_PREP_BINARY, "back g 1 0.7"));
+        EXPECT_EQ(o.status, 1) << copy;
+        EXPECT_EQ(o.err.rfind("telvo-prep: g_0_CID_TELVO_70.txt is older than ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find("so telvo did not compute it from this series"), std::string::npos);
+        EXPECT_EQ(slurp(dir / "a" / "g_0_CID_TELVO_70.labels.txt").find("b1"), std::string::npos);
+    }
+    ASSERT_EQ(shell("cd a && " + timed(TELVO_BINARY, "g_0.txt 1 0.7")).status, 0);
+    const Outcome o = shell("cd a && " + timed(TELVO_PREP_BINARY, "back g 1 0.7"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(slurp(dir / "a" / "g_0_CID_TELVO_70.labels.txt").find("b1"), std::string::npos);
+}
+
+// A community file of binary bytes: back's message quoted them as they were, control
+// characters included. The file is refused as no text, naming the first such byte, and a
+// byte that is no UTF-8 in an id is quoted as \xNN.
+TEST_F(BackRun, BinaryBytesNeverReachTheMessage) {
+    seriesWithResults(".", "a b c d");
+    write("g_0_CID_TELVO_70.txt", "1 2\x1b[2J\x07 3\n");
+    Outcome o = shell(timed(TELVO_PREP_BINARY, "back g 1 0.7"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "telvo-prep: g_0_CID_TELVO_70.txt:1: not a text file (byte 0x1b)\n");
+    write("g_0_CID_TELVO_70.txt", "1 \xff\xfe\xc3\xa9 3\n");
+    o = shell(timed(TELVO_PREP_BINARY, "back g 1 0.7"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "telvo-prep: g_0_CID_TELVO_70.txt:1: node id \\xff\\xfe\xc3\xa9 is not in g.ids\n");
+}
+
 }  // namespace
