@@ -328,15 +328,14 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 
 namespace {
 
+// A regular file, decompressed when it is gzip, bzip2, xz or zstd data.
 std::string readInput(const std::string& path, bool stopAtBinary) {
-    std::string why;
-    std::FILE* file = common::openInputFile(path, why);
-    if (file == nullptr) throw InputError("cannot open " + path + ": " + why);
-    std::string text;
-    const bool read = common::readOpenInput(file, text, stopAtBinary);
-    std::fclose(file);
-    if (!read) throw InputError("cannot read " + path);
-    return text;
+    try {
+        common::InputFile file(path);
+        return common::readInput(file, stopAtBinary);
+    } catch (const common::CannotOpen& e) {
+        throw InputError("cannot open " + path + ": " + e.why);
+    }
 }
 
 }  // namespace

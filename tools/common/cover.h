@@ -34,8 +34,8 @@ struct Cover {
     CoverForm form = CoverForm::Lines;
 };
 
-// The whole file; throws InputError when it cannot be opened (it must be a regular file:
-// common/input_file.h) or read.
+// The whole file, decompressed when it is gzip, bzip2, xz or zstd data; throws InputError
+// when it cannot be opened (it must be a regular file: common/input_file.h) or read.
 std::string readWholeFile(const std::string& path);
 
 // Throws InputError naming the file and line of the first byte no text holds (a control
