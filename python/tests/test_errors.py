@@ -115,6 +115,26 @@ class ToolFailures(support.ScratchCase):
                                               r"pipe, a device or a socket\)\n$")
         self.assertNoLeftovers()
 
+    def test_a_save_never_writes_over_or_removes_the_files_the_series_ran_from(self):
+        # Snapshots named like the files a save writes (graph_0.txt) were replaced by
+        # telvo-prep's, and ones named like an older series' (graph_7.txt) removed as stale.
+        folder = self.dir / "run"
+        for names in (["graph_0.txt", "graph_1.txt"], ["graph_7.txt", "graph_8.txt"]):
+            with self.subTest(names=names):
+                folder.mkdir(exist_ok=True)
+                texts = {name: "a b\nb c\na c\n" + ("c d\n" * k) for k, name in enumerate(names)}
+                for name, text in texts.items():
+                    (folder / name).write_text(text)
+                series = telvo.run_series([folder / name for name in names])
+                with self.assertRaisesRegex(ValueError, r"a file this series was run from, and a "
+                                                        r"save would replace or remove it"):
+                    series.save(folder)
+                self.assertEqual({p.name: p.read_text() for p in folder.iterdir()}, texts)
+                series.save(self.dir / "elsewhere")  # another folder takes it
+                for p in folder.iterdir():
+                    p.unlink()
+        self.assertNoLeftovers()
+
     def test_a_bad_first_time_raises_like_any_other(self):
         # telvo-prep took a first contact whose time was no time for a column header and
         # dropped it with a warning; the same time in the next contact raised.
