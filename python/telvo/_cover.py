@@ -124,8 +124,10 @@ class Cover(list):
         def plain(label):
             return label if type(label) in (int, str) else str(label)
 
-        return json.dumps([[plain(m) for m in members] for members in self._members()],
-                          ensure_ascii=False) + "\n"
+        # One community per line, as telvo-prep back --format json writes it.
+        lines = [json.dumps([plain(m) for m in members], ensure_ascii=False)
+                 for members in self._members()]
+        return "[\n " + ",\n ".join(lines) + "\n]\n" if lines else "[]\n"
 
     def to_networkx_attributes(self, name="communities"):
         """The cover as node attributes for ``networkx.set_node_attributes(G, ...)``: for every
