@@ -5,7 +5,8 @@ import os
 
 from . import _files, _work
 from ._cover import Cover, Series
-from ._inputs import Contacts, Graphs, Labels, duration_text, is_path, plain_number, time_text
+from ._inputs import (Contacts, Graphs, Labels, checked_iter, duration_text, is_path, plain_number,
+                      time_text)
 from ._tools import emit_notes
 from ._work import PREFIX, Work
 
@@ -148,7 +149,8 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
     threshold_text = _work.threshold_text(threshold)
     caps = _work.caps(max_degree, max_nodes)
     grow = _work.grow_value(grow)
-    snapshots = list(snapshots)
+    snapshots = list(checked_iter(snapshots, "snapshots",
+                                  "a sequence of graphs, edge lists or paths"))
     if len(snapshots) < 2:
         raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
                          f"one graph use telvo.run")
@@ -243,7 +245,8 @@ def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, m
                "--seed", _work.count_text(seed, "seed")]
     if jobs is not None:
         options += ["--jobs", _work.count_text(jobs, "jobs")]
-    snapshots = list(snapshots)
+    snapshots = list(checked_iter(snapshots, "snapshots",
+                                  "a sequence of graphs, edge lists or paths"))
     if len(snapshots) < 2:
         raise ValueError(f"recompute_series needs at least two snapshots, not "
                          f"{len(snapshots)}; for one graph use telvo.run")
@@ -335,6 +338,9 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
             work.describe("contacts.txt", "the contacts", "contact {}")
             source = "contacts.txt"
             label_of = labels.label_map()
+            # The package writes no header: a first contact whose time is no time is an
+            # error like any other, never a column header to leave out.
+            options += ["--header", "no"]
         prep_out, _ = work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
         count = int(count_text)
         given += f" in {count + 1} snapshots"
@@ -374,9 +380,14 @@ def score(found, truth, *, nodes=None, singletons=False):
         if role == "nodes":
             if hasattr(value, "nodes") and callable(getattr(value, "is_directed", None)):
                 value = value.nodes()
-            lists[role] = [labels.add_all(value)]
+            lists[role] = [labels.add_all(checked_iter(value, "nodes",
+                                                       "labels, a graph or a path"))]
         else:
-            lists[role] = [labels.add_all(community) for community in value]
+            communities = checked_iter(value, role, "a Cover, an iterable of communities or "
+                                       "the path of a cover file")
+            lists[role] = [labels.add_all(checked_iter(community, f"{role} community {k}",
+                                                       "an iterable of labels"))
+                           for k, community in enumerate(communities)]
     if any_path:
         texts = [str(label) for label in labels.all]
         if len(set(texts)) != len(texts):

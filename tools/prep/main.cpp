@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/edge_list.h"
+#include "common/series_manifest.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
 #include "prep/prep.h"
@@ -253,27 +254,6 @@ SeriesOptions seriesOptions(const Parsed& p, const std::string& command) {
     return s;
 }
 
-// The command line as a shell would take it back, for the manifest: words that hold more
-// than plain characters in single quotes, control characters as '?'.
-std::string commandLine(const std::vector<std::string>& words) {
-    std::string line = "telvo-prep";
-    for (const std::string& w : words) {
-        const bool plain = !w.empty() && w.find_first_not_of(
-                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                             "0123456789_./:=+,-@%") == std::string::npos;
-        std::string word;
-        for (const char c : w) {
-            if (c == '\'') {
-                word += "'\\''";
-            } else {
-                word += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-            }
-        }
-        line += plain ? " " + word : " '" + word + "'";
-    }
-    return line;
-}
-
 int runVerb(const std::string& verb, const std::vector<std::string>& args,
             const std::string& command) {
     const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force",
@@ -426,7 +406,7 @@ int main(int argc, char** argv) {
     const std::string verb = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     try {
-        const int status = runVerb(verb, args, commandLine(all));
+        const int status = runVerb(verb, args, telvo::common::commandLine("telvo-prep", all));
         return status == EXIT_OK ? flushedOutput() : status;
     } catch (const Usage& u) {
         std::cerr << "telvo-prep " << verb << ": " << u.message << "\n\n" << usageOf(verb);
