@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -240,17 +241,22 @@ bool lowerEquals(const std::string& text, const char* word) {
     return true;
 }
 
+bool oneOf(const std::string& text, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return lowerEquals(text, w); });
+}
+
 // The header of a node-to-community table, as telvo-prep back --format tsv writes it
-// ("node<TAB>community") or with a like name for the second column.
+// ("node<TAB>community"): a usual name for the node column or for the community column, in
+// any case ("id<TAB>group", "node<TAB>faction").
 bool membershipHeader(const std::string& line) {
     std::string node;
     std::vector<std::string> of;
     splitMembership(line, node, of);
-    if (!lowerEquals(node, "node") || of.size() != 1) return false;
-    for (const char* name : {"community", "communities", "group", "cluster", "module", "class"}) {
-        if (lowerEquals(of.front(), name)) return true;
-    }
-    return false;
+    if (of.size() != 1) return false;
+    return oneOf(node, {"node", "nodes", "id", "node_id", "nodeid", "vertex", "name"}) ||
+           oneOf(of.front(), {"community", "communities", "group", "cluster", "module", "class",
+                              "faction", "membership", "partition"});
 }
 
 // Calls each(line number, line) for every non-empty line but a first one that is a header.

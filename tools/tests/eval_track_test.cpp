@@ -337,6 +337,13 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
     EXPECT_EQ(words.lines, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(tools::parseCover("0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv").communities,
               (std::vector<std::vector<std::string>>{{"0", "1"}, {"9"}}));
+    for (const char* header : {"node\tfaction\n", "ID\tgroup\n", "Name\tclub\n"}) {
+        EXPECT_EQ(
+            tools::parseCover(std::string(header) + "0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv")
+                .communities,
+            (std::vector<std::vector<std::string>>{{"0", "1"}, {"9"}}))
+            << header;
+    }
     // The form the user gives: pairs read as communities of two, or as node and community;
     // a file of the unclear shape is refused naming the option, and numbered lines that are
     // not are refused at their line.
