@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/standard_output.h"
 #include "gen/history.h"
 #include "gen/measure.h"
 #include "gen/output.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     switch (parseArguments(args, params, message)) {
         case ParseResult::Help:
             std::cout << usageText();
-            return EXIT_OK;
+            return telvo::common::flushedOutput("telvo-gen", EXIT_OK);
         case ParseResult::Error:
             return badUsage(message);
         case ParseResult::Run:
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
         return badUsage("cannot write to the output folder " + params.outDir);
     }
     try {
-        return generate(params);
+        return telvo::common::flushedOutput("telvo-gen", generate(params));
     } catch (const ParamError& e) {
         return badUsage(e.what());
     } catch (const std::logic_error& e) {

@@ -15,15 +15,15 @@ Binaries are looked for in ``TELVO_BIN_DIR``, then on ``PATH``, then in the ``bu
 folder of the source tree this package sits in. networkx is accepted, never required.
 """
 
-from ._api import run, run_series, run_stream, score
-from ._cover import Cover, Event, Lineage, Series, Track
+from ._api import recompute_series, run, run_series, run_stream, score
+from ._cover import Cover, Drift, Event, Lineage, Series, Track
 from ._sweep import Sweep, sweep
 from ._tools import BinaryNotFoundError, TelvoError, TelvoWarning, find_binary
 
 __version__ = "0.1.0"
 
 __all__ = [
-    "run", "run_series", "run_stream", "score", "sweep", "Cover", "Series", "Track", "Event",
-    "Lineage", "Sweep",
+    "run", "run_series", "run_stream", "recompute_series", "score", "sweep", "Cover", "Series",
+    "Track", "Event", "Lineage", "Sweep", "Drift",
     "TelvoError", "BinaryNotFoundError", "TelvoWarning", "find_binary", "__version__",
 ]

@@ -184,6 +184,104 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
     return series
 
 
+def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout):
+    """The series telvo-eval recompute wrote in work: each snapshot's _CID_STATIC_ file, in
+    telvo's ids, turned into the caller's labels through telvo-prep's map."""
+    _files.check_series(work.path, PREFIX)
+    ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
+
+    def label(token):
+        return label_of[token] if label_of is not None else token
+
+    if nodes is None:
+        present = _files.snapshot_nodes(
+            work.read(f"{PREFIX}_0.txt"),
+            [work.read(f"{PREFIX}_{t}.txt") for t in range(1, count + 1)])
+        nodes = [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
+    # The files as recompute's table names them, one line per snapshot.
+    table = [line.split("\t") for line in stdout.splitlines() if "\t" in line]
+    names = [row[-1] for row in table[1:]]
+    covers = []
+    for t in range(count + 1):
+        lines = work.read(names[t]).splitlines()
+        numbered = [(k, line.split()) for k, line in enumerate(lines, 1) if line.split()]
+        cover = Cover(([label(ids[int(m)]) for m in members] for _, members in numbered),
+                      nodes=nodes[t] if t < len(nodes) else None)
+        cover.snapshot = t
+        cover.lines = [k for k, _ in numbered]
+        cover.threshold = float(threshold_text)
+        cover.num_com = len(lines)
+        covers.append(cover)
+    title = f"{given}, recomputed at threshold {threshold_text}"
+    series = Series(covers, files=work.all_files(), count=count, threshold_text=threshold_text,
+                    label_of=label_of, title=title, static=True)
+    series.log = stdout
+    snapshots_table = work.path / f"{PREFIX}.snapshots.tsv"
+    if snapshots_table.exists():
+        series.table = _files.read_table(snapshots_table.read_text())
+    return series
+
+
+def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, max_degree=None,
+                     max_nodes=None):
+    """telvo's static stage on the graph of every snapshot of a series, as ``telvo-eval
+    recompute`` runs it (one process per snapshot, ``jobs`` at a time, by default on every
+    core): the other path to :func:`run_series`, whose covers do not carry the dynamic
+    stage's history. ``snapshots``, ``threshold``, ``max_degree`` and ``max_nodes`` are as
+    for :func:`run_series`. With ``orders`` the static stage also runs on that many shuffled
+    orders of each snapshot's edges (drawn from ``seed``) and the cover that agrees best with
+    the others (the medoid by NMI max) is kept. Returns a :class:`Series` whose ``static`` is
+    True; its ``track()`` works as for a dynamic series. A series beyond telvo's default
+    capacities runs with ``telvo --grow``, which a TelvoWarning says.
+
+    >>> recomputed = telvo.recompute_series([g0, g1, g2])  # doctest: +SKIP
+    >>> [len(c) for c in recomputed], recomputed.track().events  # doctest: +SKIP
+    """
+    threshold_text = _work.threshold_text(threshold)
+    caps = _work.caps(max_degree, max_nodes)
+    options = ["--orders", _work.count_text(orders, "orders"),
+               "--seed", _work.count_text(seed, "seed")]
+    if jobs is not None:
+        options += ["--jobs", _work.count_text(jobs, "jobs")]
+    snapshots = list(snapshots)
+    if len(snapshots) < 2:
+        raise ValueError(f"recompute_series needs at least two snapshots, not "
+                         f"{len(snapshots)}; for one graph use telvo.run")
+    paths = [is_path(s) for s in snapshots]
+    if any(paths) and not all(paths):
+        raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
+                        "labels are text, a graph's are the objects themselves")
+    with Work() as work:
+        labels = label_of = nodes = None
+        if all(paths):
+            sources = [_work.source_path(s) for s in snapshots]
+        else:
+            graphs = Graphs()
+            for k, snapshot in enumerate(snapshots):
+                graphs.add_snapshot(snapshot, f"snapshot {k}")
+            labels = graphs.labels
+            sources = []
+            for k in range(len(snapshots)):
+                work.write(f"input_{k}.txt", graphs.edge_text(k))
+                work.describe(f"input_{k}.txt", f"snapshot {k}")
+                sources.append(f"input_{k}.txt")
+            label_of = labels.label_map()
+            nodes = graphs.nodes
+        prep_out, _ = work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
+        count = len(snapshots) - 1
+        given = f"{len(snapshots)} snapshots"
+        if labels is None:
+            given = f"{_files_title(sources)} ({given})"
+        # telvo-eval would choose --grow too, but its note would name telvo's ids.
+        if _work.choose_grow(work, None, prep_out, "the series"):
+            options.append("--grow")
+        stdout, _ = work.tool("telvo-eval", ["recompute", f"{PREFIX}_0.txt", str(count),
+                                             threshold_text, *options], labels)
+        series = _collect_static(work, count, threshold_text, label_of, nodes, given, stdout)
+    emit_notes(work.notes, 2)
+    return series
+
+
 def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.7, by="time",
                base_until=None, until=None, remove_isolated=False, time_column=None,
                max_degree=None, max_nodes=None, grow=None):
@@ -297,8 +395,8 @@ def score(found, truth, *, nodes=None, singletons=False):
                 name = _work.source_path(given[role])
             else:
                 name = f"{role}.txt"
-                work.write(name, "".join(" ".join([texts[p] for p in community]) + "\n"
-                                         for community in lists[role]))
+                work.write(name, _work.cover_text([[texts[p] for p in community]
+                                                   for community in lists[role]]))
                 work.describe(name, role, "community {} of " + role)
             args.append(name)
         if "nodes" in given:

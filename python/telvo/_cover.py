@@ -1,5 +1,8 @@
 """Covers, series of covers and their tracks, as plain containers."""
 
+import csv
+import io
+import json
 import os
 import re
 import tempfile
@@ -8,7 +11,10 @@ from dataclasses import dataclass, field
 from . import _files
 from ._inputs import plain_number
 from ._tools import emit_notes
-from ._work import Work, label_text
+from ._work import Work, cover_text, label_text
+
+# The forms Cover.to_file writes, those of telvo-prep back --format.
+FORMATS = ("lines", "tsv", "csv", "json")
 
 
 class Cover(list):
@@ -61,21 +67,81 @@ class Cover(list):
             return 0.0
         return len(self.nodes & self.covered) / len(self.nodes)
 
-    def to_file(self, path):
-        """Writes the cover as the field reads it (telvo-eval score, NMI tools): one
-        community per line, members as ``str(label)`` separated by one blank, in telvo's
-        order for a run's communities. Raises ValueError, writing nothing, when a label's
-        text is empty or holds white space, which would break the format.
+    def _members(self):
+        """Each community's members in telvo's order for a run's communities, else sorted by
+        their text."""
+        return [self._order.get(community) or sorted(community, key=str) for community in self]
+
+    def _numbers(self):
+        """Each community's number: telvo's community id (its line) for a run's cover, else
+        its place in the list from 1, the line to_file writes it on."""
+        return list(self.lines) if self.lines is not None else list(range(1, len(self) + 1))
+
+    def to_file(self, path, format="lines"):
+        """Writes the cover in one of the forms the field loads, members as ``str(label)``, in
+        telvo's order for a run's communities:
+
+        - ``"lines"``: one community per line, members separated by a blank, or each
+          followed by a tab when some label holds a blank (telvo-eval score and NMI tools
+          read it);
+        - ``"tsv"``: a header ``node<TAB>community``, then one line per membership;
+        - ``"csv"``: the same with commas, quoted as CSV requires;
+        - ``"json"``: a list of lists (an ``int`` or ``str`` label as itself, any other as
+          ``str(label)``).
+
+        A community's number is telvo's community id for a run's cover, else its place in
+        the list from 1. Raises ValueError, writing nothing, for a label the form cannot
+        hold: in the three text forms an empty text, a tab, a line break, or a blank at
+        either end.
 
         >>> Cover([["a", "b"], ["c"]]).to_file("found.txt")  # doctest: +SKIP
+        >>> Cover([["New York", "Boston"]]).to_file("cities.csv", format="csv")  # doctest: +SKIP
         """
-        lines = []
-        for community in self:
-            members = self._order.get(community)
-            if members is None:
-                members = sorted(community, key=str)
-            lines.append(" ".join(label_text(member) for member in members) + "\n")
-        _write_files({os.fspath(path): "".join(lines).encode()})
+        if format not in FORMATS:
+            raise ValueError(f"format must be one of {', '.join(FORMATS)}, not {format!r}")
+        _write_files({os.fspath(path): getattr(self, f"_{format}_text")().encode()})
+
+    def _texts(self):
+        return [[label_text(member) for member in members] for members in self._members()]
+
+    def _lines_text(self):
+        return cover_text(self._texts())
+
+    def _tsv_text(self):
+        return "node\tcommunity\n" + "".join(f"{member}\t{number}\n" for number, community in
+                                             zip(self._numbers(), self._texts())
+                                             for member in community)
+
+    def _csv_text(self):
+        out = io.StringIO()
+        writer = csv.writer(out, lineterminator="\n")
+        writer.writerow(["node", "community"])
+        for number, members in zip(self._numbers(), self._members()):
+            writer.writerows([str(member), number] for member in members)
+        return out.getvalue()
+
+    def _json_text(self):
+        def plain(label):
+            return label if type(label) in (int, str) else str(label)
+
+        # One community per line, as telvo-prep back --format json writes it.
+        lines = [json.dumps([plain(m) for m in members], ensure_ascii=False)
+                 for members in self._members()]
+        return "[\n " + ",\n ".join(lines) + "\n]\n" if lines else "[]\n"
+
+    def to_networkx_attributes(self, name="communities"):
+        """The cover as node attributes for ``networkx.set_node_attributes(G, ...)``: for every
+        node of ``nodes``, ``{name: [numbers of its communities]}`` (an empty list for a
+        node in none), the numbers as :meth:`to_file` writes them.
+
+        >>> Cover([{1, 2}, {2, 3}], nodes=[1, 2, 3, 4]).to_networkx_attributes()[2]
+        {'communities': [1, 2]}
+        """
+        of = {node: [] for node in self.nodes}
+        for number, community in zip(self._numbers(), self):
+            for member in community:
+                of.setdefault(member, []).append(number)
+        return {node: {name: sorted(numbers)} for node, numbers in of.items()}
 
 
 def _write_files(files):
@@ -106,7 +172,7 @@ def _write_files(files):
 # writes it (no leading zero, at most nine digits). A save removes those of an older series
 # that it does not write itself, and no other file.
 _SAVED_NAME = re.compile(r"graph(?:_(?:0|[1-9][0-9]{0,8})"
-                         r"(?:_CID_TELVO_-?[0-9]+(?:\.labels)?)?\.txt"
+                         r"(?:_CID_(?:TELVO|STATIC)_-?[0-9]+(?:\.labels)?)?\.txt"
                          r"|\.ids|\.snapshots\.tsv|\.series)"
                          r"|telvo\.log|input(?:_[0-9]+)?\.txt|contacts\.txt")
 
@@ -132,12 +198,14 @@ class Series(list):
     "maxDegree", "maxn_ComID", "maxnumCid", "maxOutliers"), ``log`` (telvo's console
     output), ``table`` (the rows of telvo-prep's ``graph.snapshots.tsv``: per snapshot its
     nodes, edges and changes, and for a stream the end of its window, ``until``) and
-    ``threshold``.
+    ``threshold``. ``static`` is True for the covers of :func:`telvo.recompute_series`
+    (telvo's static stage on every snapshot's graph), False for the dynamic stage's.
     """
 
     def __init__(self, covers=(), *, files=None, count=0, threshold_text=None, label_of=None,
-                 title=None):
+                 title=None, static=False):
         super().__init__(covers)
+        self.static = static
         self._title = title
         self._files = dict(files or {})
         self._count = count
@@ -201,15 +269,112 @@ class Series(list):
         with Work() as work:
             for name, data in self._files.items():
                 work.write_bytes(name, data)
+            covers = ["--covers", "static"] if self.static else ["--log", "telvo.log"]
             args = ["track", "graph_0.txt", str(self._count), self._threshold_text,
                     "--jaccard", plain_number(jaccard, "jaccard"),
                     "--resize", plain_number(resize, "resize"),
-                    "--ids", "graph.ids", "--log", "telvo.log", "--out", "track",
+                    "--ids", "graph.ids", *covers, "--out", "track",
                     f"--title={title}"]
             work.tool("telvo-eval", args)
-            result = _read_track(work.path / "track", self._count, self._label_of)
+            tabs = any(" " in text for text in
+                       _files.read_ids(self._files["graph.ids"].decode()).values())
+            result = _read_track(work.path / "track", self._count, self._label_of, tabs)
         emit_notes(work.notes, 2)
         return result
+
+
+    def drift(self, orders=2, *, every=1, seed=1, truth=None, jobs=None, title=None):
+        """How far the dynamic covers have moved from what the static stage finds on the same
+        graph, as ``telvo-eval drift`` measures it: for each snapshot (every ``every``-th and
+        the last) telvo's static stage on the snapshot's graph in its file order (the
+        recompute) and on ``orders`` shuffled orders of the same edges, drawn from ``seed``.
+        ``truth`` is one cover per snapshot (communities of the caller's labels), scored
+        against both covers; ``jobs`` the static runs at a time (default: every core).
+        Returns a :class:`Drift`: one dict per snapshot with drift.tsv's columns
+        (docs/eval.md, "Dynamic or recompute?"), and the verdict.
+
+        >>> drift = series.drift()  # doctest: +SKIP
+        >>> drift.verdict, [row["omega"] for row in drift]  # doctest: +SKIP
+        """
+        if self.static:
+            raise ValueError("drift sets the dynamic covers against a recompute: this series "
+                             "is one already (telvo.recompute_series)")
+        args = ["drift", "graph_0.txt", str(self._count), self._threshold_text,
+                "--orders", _whole(orders, "orders", 0), "--every", _whole(every, "every", 1),
+                "--seed", _whole(seed, "seed", 0), "--out", "drift"]
+        if jobs is not None:
+            args += ["--jobs", _whole(jobs, "jobs", 1)]
+        if title is not None:
+            args.append(f"--title={title}")
+        with Work() as work:
+            for name, data in self._files.items():
+                work.write_bytes(name, data)
+            if truth is not None:
+                self._write_truth(work, truth)
+                args += ["--truth", "truth", "--ids", "graph.ids"]
+            stdout, stderr = work.tool("telvo-eval", args)
+            verdicts = [line.split(": ", 2)[2] for line in stderr.splitlines()
+                        if line.startswith(_VERDICT)]
+            result = Drift(_files.read_table((work.path / "drift" / "drift.tsv").read_text()))
+            result.svg = (work.path / "drift" / "series.svg").read_text()
+        # The verdict is the result's, not a warning.
+        work.notes[:] = [n for n in work.notes if not any(n.endswith(v) for v in verdicts)]
+        result.verdict = verdicts[-1] if verdicts else None
+        result.orders = int(args[args.index("--orders") + 1])
+        result.seed = int(args[args.index("--seed") + 1])
+        emit_notes(work.notes, 2)
+        return result
+
+    def _write_truth(self, work, truth):
+        """truth_t.cover for every snapshot, in the texts the run's files give the labels."""
+        covers = list(truth)
+        if len(covers) != self._count + 1:
+            raise ValueError(f"truth must hold one cover per snapshot, {self._count + 1}, not "
+                             f"{len(covers)}")
+        token_of = ({label: token for token, label in self._label_of.items()}
+                    if self._label_of is not None else None)
+        unknown = {}
+
+        def text(label):
+            if token_of is None:
+                return label_text(label)
+            token = token_of.get(label)
+            if token is None:  # in no snapshot's graph: a text no node of the run has
+                token = unknown.setdefault(label, f"truth-{len(unknown) + 1}")
+            return token
+
+        for t, cover in enumerate(covers):
+            work.write(f"truth_{t}.cover", "".join(" ".join(text(m) for m in community) + "\n"
+                                                   for community in cover))
+
+
+# The verdict's line on telvo-eval drift's standard error: "telvo-eval drift: BASE: verdict".
+_VERDICT = "telvo-eval drift: "
+
+
+def _whole(value, what, least):
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{what} must be an integer, not {type(value).__name__}")
+    if value < least:
+        raise ValueError(f"{what} must be at least {least}, not {value}")
+    return str(value)
+
+
+class Drift(list):
+    """What ``telvo-eval drift`` found: one dict per measured snapshot with the columns of
+    drift.tsv (``"snapshot"``, ``"nodes"``, ``"edges"``, ``"nmi_max"`` and ``"omega"`` of
+    the dynamic cover against the recompute, ``"order_nmi_max_low"`` … ``"order_omega_high"``
+    the band of the recompute against the shuffles, ``"dynamic_communities"`` …
+    ``"recompute_largest_density"``, and with a truth ``"dynamic_truth_nmi_max"`` …
+    ``"recompute_truth_omega"``); ``verdict`` (the verdict line's text), ``orders``,
+    ``seed`` and ``svg`` (the run's picture with the drift panel)."""
+
+    def __init__(self, rows=()):
+        super().__init__(rows)
+        self.verdict = None
+        self.orders = None
+        self.seed = None
+        self.svg = None
 
 
 @dataclass(frozen=True)
@@ -267,7 +432,9 @@ def _ids(cell):
     return tuple(int(x) for x in cell.split(",")) if cell else ()
 
 
-def _read_track(folder, count, label_of):
+def _read_track(folder, count, label_of, tabs):
+    """track's folder; ``tabs``: the members of communities/<t>.txt are separated by tabs, as
+    track writes them when a label holds a blank."""
     def label(token):
         return label_of[token] if label_of is not None else token
 
@@ -288,7 +455,8 @@ def _read_track(folder, count, label_of):
                 continue
             number, _, members = line.partition("\t")
             stable = int(number)
-            snapshot[stable] = frozenset(label(m) for m in members.split())
+            texts = [m for m in members.split("\t") if m] if tabs else members.split()
+            snapshot[stable] = frozenset(label(m) for m in texts)
             lineages.setdefault(stable, Lineage(stable)).members[t] = snapshot[stable]
         communities.append(snapshot)
     summary = _files.read_table((folder / "summary.tsv").read_text())

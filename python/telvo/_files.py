@@ -76,13 +76,15 @@ class TelvoLog:
 def read_labelled_cover(text, tabs=False):
     """telvo-prep back's file: per non-empty community its line number in telvo's file and
     its members' labels, in telvo's order. ``tabs``: the members are separated by tabs, as
-    back writes them when a label holds a blank."""
+    back writes them when a label holds a blank (a line of one member then ends with a
+    tab)."""
     communities = []
     for line in text.splitlines():
         if not line:
             continue
         number, _, members = line.partition("\t")
-        communities.append((int(number), members.split("\t") if tabs else members.split()))
+        members = [m for m in members.split("\t") if m] if tabs else members.split()
+        communities.append((int(number), members))
     return communities
 
 

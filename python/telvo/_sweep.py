@@ -109,8 +109,8 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
                         return token[position[label]]
                 else:
                     text = _work.label_text
-                work.write(name, "".join(" ".join(text(m) for m in community) + "\n"
-                                         for community in truth_lines))
+                work.write(name, _work.cover_text([[text(m) for m in community]
+                                                   for community in truth_lines]))
             args += ["--truth", name, "--ids", ids]
             if singletons:
                 args.append("--singletons")

@@ -165,10 +165,25 @@ def source_path(path):
 
 
 def label_text(label):
-    """``str(label)`` as a cover file holds it: one blank-separated token. Raises ValueError
-    for a text that is empty or holds white space, which would break the format."""
+    """``str(label)`` as a cover file holds it. Raises ValueError for a text that is empty,
+    holds a tab, a line break or white space other than the blank, or begins or ends with a
+    blank: no reader could give it back whole. A blank inside is kept (see
+    member_separator)."""
     text = str(label)
-    if not text or any(c.isspace() for c in text):
+    if not text or text.strip(" ") != text or any(c.isspace() and c != " " for c in text):
         raise ValueError(f"the label {label!r} cannot be written in a cover file: its text is "
-                         f"empty or holds white space")
+                         f"empty, holds a tab, a line break or white space other than a "
+                         f"blank, or begins or ends with a blank")
     return text
+
+
+def cover_text(communities):
+    """A cover file of one community per line, given as lists of label texts: members
+    separated by a blank, or when some label holds a blank each member followed by a tab, so
+    that the blank stays inside its label and every line shows the form (the rule of
+    telvo-prep back --format lines)."""
+    tabs = any(" " in text for community in communities for text in community)
+    if not tabs:
+        return "".join(" ".join(community) + "\n" for community in communities)
+    return "".join("".join(text + "\t" for text in community) + "\n"
+                   for community in communities)

@@ -298,14 +298,39 @@ class CoverFigures(support.ScratchCase):
         self.assertEqual(Cover([]).coverage, 0.0)
         self.assertEqual(Cover([["a"]]).coverage, 1.0)
 
-    def test_to_file_keeps_the_member_order_and_refuses_labels_with_blanks(self):
+    def test_to_file_keeps_the_member_order_and_refuses_labels_no_file_holds(self):
         path = self.dir / "found.txt"
         Cover([[3, 1, 2], ["x", 10]]).to_file(path)
         self.assertEqual(path.read_text(), "3 1 2\nx 10\n")
-        with self.assertRaises(ValueError):
-            Cover([["New York", "b"]]).to_file(path)
+        for label in ("New\tYork", "two\nlines", "", " padded"):
+            with self.assertRaises(ValueError):
+                Cover([[label, "b"]]).to_file(path)
         self.assertEqual(path.read_text(), "3 1 2\nx 10\n")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["found.txt", "tmp"])
+
+    def test_every_format_of_labels_with_blanks_commas_and_quotes(self):
+        # A regression: labels with blanks could not be saved at all.
+        cover = Cover([["New York", "b"], ['c, "d"'], [7, 8]])
+        expected = {
+            "lines": 'New York\tb\t\nc, "d"\t\n7\t8\t\n',
+            "tsv": 'node\tcommunity\nNew York\t1\nb\t1\nc, "d"\t2\n7\t3\n8\t3\n',
+            "csv": 'node,community\nNew York,1\nb,1\n"c, ""d""",2\n7,3\n8,3\n',
+            "json": '[\n ["New York", "b"],\n ["c, \\"d\\""],\n [7, 8]\n]\n',
+        }
+        for format, text in expected.items():
+            with self.subTest(format=format):
+                path = self.dir / f"cover.{format}"
+                cover.to_file(path, format=format)
+                self.assertEqual(path.read_text(), text)
+        with self.assertRaisesRegex(ValueError, "format must be one of"):
+            cover.to_file(self.dir / "x", format="xml")
+        # A run's cover numbers its communities by telvo's ids.
+        run = Cover([["a", "b"], ["c"]], nodes=["a", "b", "c", "d"])
+        run.lines = [3, 7]
+        run.to_file(self.dir / "run.tsv", format="tsv")
+        self.assertEqual((self.dir / "run.tsv").read_text(), "node\tcommunity\na\t3\nb\t3\nc\t7\n")
+        self.assertEqual(run.to_networkx_attributes("c"),
+                         {"a": {"c": [3]}, "b": {"c": [3]}, "c": {"c": [7]}, "d": {"c": []}})
 
 
 class Docstrings(unittest.TestCase):

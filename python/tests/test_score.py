@@ -73,8 +73,9 @@ class Scores(support.ScratchCase):
 
     def test_labels_that_a_cover_file_cannot_hold_are_refused_beside_a_path(self):
         truth = self.write("truth.cover", "a b\n")
-        with self.assertRaisesRegex(ValueError, "New York"):
-            telvo.score([["New York", "a"]], truth)
+        for label in ("New\tYork", "line\nbreak", " a", ""):
+            with self.assertRaisesRegex(ValueError, "cannot be written in a cover file"):
+                telvo.score([[label, "a"]], truth)
         with self.assertRaisesRegex(ValueError, "share one text"):
             telvo.score([[1, "1"]], truth)
         missing = self.dir / "missing.cover"

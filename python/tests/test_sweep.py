@@ -90,8 +90,8 @@ class Sweeps(support.ScratchCase):
         self.assertEqual(raised.exception.tool_message,
                          "telvo-eval sweep: 'abc' is no threshold telvo takes (a number above -1 "
                          "and below 100)")
-        with self.assertRaisesRegex(ValueError, "New York"):
-            telvo.sweep(self.write("g.txt", "a b\nb c\na c\n"), [0.7], truth=[["New York"]])
+        with self.assertRaisesRegex(ValueError, "cannot be written in a cover file"):
+            telvo.sweep(self.write("g.txt", "a b\nb c\na c\n"), [0.7], truth=[["New\tYork"]])
         self.assertNoLeftovers()
 
 

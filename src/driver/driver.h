@@ -17,6 +17,10 @@ int telvoMain(int argc, char** argv);
 void runAllSnapshots(const char* baseFile, const char* filePath, std::uint32_t numSnapshots);
 void processBaseFile(const char* fileName);
 void cleanData();
+// Ends the run (before anything is read or written) when the community file of the base file
+// or of change file 1..numSnapshots is, under any name, one of those input files.
+void refuseOutputsThatAreInputs(const std::string& baseFile, const std::string& filePath,
+                                std::uint32_t numSnapshots, double threshold);
 
 // ---- names --------------------------------------------------------------------------------
 

@@ -59,7 +59,9 @@ int telvoMain(int argc, char** argv) {
         ++argv;
     }
     setGrowMode(grow);
-    if (argc < 4) {
+    // Exactly three arguments: a fourth (or an option after them) would be ignored, and the
+    // run would go on without what its caller meant.
+    if (argc != 4) {
         printLine(
             "Usage: TELVO <the_first_snapshot> <number_of_snapshots> <overlapping_threshold>");
         printLine("Example: telvo facebook_0.txt 25 0.7");
@@ -94,6 +96,7 @@ int telvoMain(int argc, char** argv) {
     }
     if (!percentNamesThreshold(threshold)) noteSharedPercent(argv[3], threshold);
     OVERLAP_THRESHOLD = threshold;
+    refuseOutputsThatAreInputs(baseFile, filePath, static_cast<std::uint32_t>(count), threshold);
     numWorkers();  // a TELVO_THREADS it cannot use ends the run before anything is read
     try {
         runAllSnapshots(baseFile.c_str(), filePath.c_str(), static_cast<std::uint32_t>(count));

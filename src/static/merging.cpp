@@ -529,6 +529,40 @@ std::uint32_t sharedCounted(ComId c) {
 // most either community's own where that is known. The score grows with those edges, so a
 // bound that stays below settles it, as the bounds of a scored pair do. Where k reaches the
 // smaller size the score is 2, which is not settled here.
+// Before the counts are taken, a pair's shared members are counted directly: comB's members
+// against comA's marks, or comA's against comB's where comB is marked and larger. An
+// examination that ends at its first candidates (most end with comA merged into a smaller
+// id) then never pays for the walk of every member's memberOf list; the counts are taken
+// once the direct counts have probed this many entries per member of comA. Both give
+// |comA & comB|, so belowByCount decides the same.
+constexpr std::uint32_t DIRECT_PROBES_PER_MEMBER = 512;
+
+// |comA & comB| for two communities without repeats; probes grows by the entries read.
+std::uint32_t countSharedDirectly(ComId comA, ComId comB, std::uint64_t& probes) {
+    const NodeBitSet* inB = marksOf(comB);
+    const bool walkA = inB != nullptr && n_ComID[comA] < n_ComID[comB];
+    const NodeBitSet& marks = walkA ? *inB : markMembers(comA);
+    const ComId walked = walkA ? comA : comB;
+    const std::uint32_t n = n_ComID[walked];
+    const NodeId* members = ComID[walked].data();
+    const std::uint64_t* words = marks.bits.words.data();
+    std::uint32_t k = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const NodeId x = members[i];
+        k += static_cast<std::uint32_t>((words[x >> 6] >> (x & 63)) & 1u);
+    }
+    probes += n;
+    return k;
+}
+
+void checkDirectCount(ComId comA, ComId comB, std::uint32_t k) {
+    findComIDIntersectionH(comA, comB);
+    if (k != n_interH) {
+        checkFailed("the direct shared-member count",
+                    "communities " + std::to_string(comA) + " and " + std::to_string(comB));
+    }
+}
+
 bool belowByCount(ComId comA, ComId comB, std::uint32_t k) {
     const std::uint32_t minSize = std::min(n_ComID[comA], n_ComID[comB]);
     const std::uint32_t minEdges = std::min(numEdgeList[comA], numEdgeList[comB]);
@@ -953,14 +987,26 @@ void combineChangedCommunities(bool dynamicMode) {
             // costs what walking to them costs
             bool countsHold = changedAtStart && !hasRepeats[comA] && !(-1.0 >= OVERLAP_THRESHOLD);
             bool counted = false;
+            std::uint64_t directProbes = 0;
+            const std::uint64_t countAfter =
+                std::uint64_t{DIRECT_PROBES_PER_MEMBER} * n_ComID[comA];
             for (ComId comB = nextCandidate(r.candidates); comB != 0;
                  comB = nextCandidate(r.candidates)) {
                 if (CHECKED_BUILD) checkNextCandidate(comB);
                 if (!everything && !r.changed[comA] && !r.changed[comB]) continue;
                 if (countsHold && !hasRepeats[comA] && !hasRepeats[comB]) {
-                    if (!counted) countShared(comA);
-                    counted = true;
-                    if (belowByCount(comA, comB, sharedCounted(comB))) {
+                    if (!counted && directProbes >= countAfter) {
+                        countShared(comA);
+                        counted = true;
+                    }
+                    std::uint32_t k = 0;
+                    if (counted) {
+                        k = sharedCounted(comB);
+                    } else {
+                        k = countSharedDirectly(comA, comB, directProbes);
+                        if (CHECKED_BUILD) checkDirectCount(comA, comB, k);
+                    }
+                    if (belowByCount(comA, comB, k)) {
                         if (CHECKED_BUILD) checkSharedSkip(comA, comB);
                         continue;
                     }

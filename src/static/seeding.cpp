@@ -40,14 +40,33 @@ void checkFoundingDecision(NodeId u, NodeId v, bool reaches, std::uint32_t ends)
 }
 
 // The common neighbours of v and the node whose neighbours scratch marks, in the order of
-// v's list, into scratch.candidates.
+// v's list, into scratch.candidates (numCandidates of them). Every neighbour is written and
+// the count moves on by its mark, so the loop does not branch on the marks.
 void gatherCommon(FoundingScratch& scratch, NodeId v) {
-    List& common = scratch.candidates;
-    common.clear();
-    for (std::uint32_t i = 0; i < degree[v]; ++i) {
-        const NodeId w = adjList[v][i];
-        if (scratch.neighbours.has(w)) common.push_back(w);
+    const std::uint32_t d = degree[v];
+    if (scratch.candidates.size() < d) {
+        scratch.candidates.resize(std::max<std::size_t>(d, 2 * scratch.candidates.size()));
     }
+    const NodeId* adj = adjList[v].data();
+    const std::uint64_t* marked = scratch.neighbours.words.data();
+    std::uint32_t* out = scratch.candidates.data();
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < d; ++i) {
+        const NodeId w = adj[i];
+        out[n] = w;
+        n += static_cast<std::uint32_t>((marked[w >> 6] >> (w & 63)) & 1u);
+    }
+    scratch.numCandidates = n;
+}
+
+// The bits of words that the count nodes of list name, summed.
+std::uint32_t bitsNamed(const std::uint64_t* words, const NodeId* list, std::uint32_t count) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const NodeId y = list[j];
+        sum += static_cast<std::uint32_t>((words[y >> 6] >> (y & 63)) & 1u);
+    }
+    return sum;
 }
 
 // The founding decision where no adjacency list repeats an entry or names its own node and
@@ -62,10 +81,10 @@ void gatherCommon(FoundingScratch& scratch, NodeId v) {
 Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint32_t& ends) {
     markNeighboursOf(scratch, u);
     gatherCommon(scratch, v);
-    const List& common = scratch.candidates;
+    const NodeId* common = scratch.candidates.data();
+    const std::uint32_t numCommon = scratch.numCandidates;
     // the set with u and v would pass the most a candidate set may hold
-    if (common.size() + 2 > interGLimit) return Founding::TooMany;
-    const auto numCommon = static_cast<std::uint32_t>(common.size());
+    if (std::uint64_t{numCommon} + 2 > interGLimit) return Founding::TooMany;
     if (numCommon + 2 < 4) return Founding::Refused;
     const std::uint64_t linked = scratch.neighbours.has(v) ? 1 : 0;
     const std::uint64_t most =
@@ -75,35 +94,38 @@ Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint3
     const std::uint64_t spare = most - need;  // entries among C that may be missing
     // w's entries towards C are at most its degree less its two towards u and v: what the
     // degrees cannot make up is missing before any list is walked
+    const std::uint32_t* degrees = degree.data();
     std::uint64_t missing = 0;
-    for (const NodeId w : common) missing += numCommon - 1 - std::min(degree[w] - 2, numCommon - 1);
+    for (std::uint32_t i = 0; i < numCommon; ++i) {
+        missing += numCommon - 1 - std::min(degrees[common[i]] - 2, numCommon - 1);
+    }
     if (missing > spare) return Founding::Refused;
     NodeBits& inC = scratch.common;
-    for (const NodeId w : common) inC.add(w);
+    for (std::uint32_t i = 0; i < numCommon; ++i) inC.add(common[i]);
+    const std::uint64_t* inCWords = inC.words.data();
     for (std::uint32_t i = 0; i < numCommon && missing <= spare; ++i) {
         const NodeId w = common[i];
-        const std::uint32_t reach = std::min(degree[w] - 2, numCommon - 1);
-        std::uint32_t inside = 0;
-        if (numCommon < degree[w] && hasRow(w)) {
-            for (std::uint32_t j = 0; j < numCommon; ++j) inside += rowHas(w, common[j]) ? 1 : 0;
-        } else {
-            for (std::uint32_t j = 0; j < degree[w]; ++j) inside += inC.has(adjList[w][j]) ? 1 : 0;
-        }
+        const std::uint32_t d = degrees[w];
+        const std::uint32_t reach = std::min(d - 2, numCommon - 1);
+        const std::uint32_t inside =
+            numCommon < d && hasRow(w) ? bitsNamed(adjRows[rowOf[w] - 1].data(), common, numCommon)
+                                       : bitsNamed(inCWords, adjList[w].data(), d);
         missing += reach - inside;
     }
-    for (const NodeId w : common) inC.drop(w);
+    for (std::uint32_t i = 0; i < numCommon; ++i) inC.drop(common[i]);
     if (missing > spare) return Founding::Refused;
     ends = static_cast<std::uint32_t>(most - missing);
     return Founding::Reaches;
 }
 
 // interG as findIntersectionLinearG fills it, from the candidates of a decision.
-void candidatesIntoInterG(const List& common, NodeId u, NodeId v) {
+void candidatesIntoInterG(const FoundingScratch& scratch, NodeId u, NodeId v) {
     n_interG = 0;
-    if (common.empty()) return;
-    roomInInterG(static_cast<std::uint32_t>(common.size()) + 2);
-    std::copy(common.begin(), common.end(), interG);
-    n_interG = static_cast<std::uint32_t>(common.size());
+    const std::uint32_t count = scratch.numCandidates;
+    if (count == 0) return;
+    roomInInterG(count + 2);
+    std::copy_n(scratch.candidates.begin(), count, interG);
+    n_interG = count;
     interG[n_interG++] = u;
     interG[n_interG++] = v;
 }
@@ -128,7 +150,7 @@ bool reachesThresholdSimple(NodeId u, NodeId v, std::uint32_t& ends) {
     const Founding decision = decideFounding(scratch, u, v, ends);
     if (decision == Founding::TooMany) refuseTooManyCandidates();
     if (CHECKED_BUILD || decision == Founding::Reaches) {
-        candidatesIntoInterG(scratch.candidates, u, v);
+        candidatesIntoInterG(scratch, u, v);
     }
     return decision == Founding::Reaches;
 }
@@ -175,7 +197,7 @@ void gatherCandidates(NodeId u, NodeId v) {
     FoundingScratch& scratch = foundingScratch[0];
     markNeighboursOf(scratch, u);
     gatherCommon(scratch, v);
-    candidatesIntoInterG(scratch.candidates, u, v);
+    candidatesIntoInterG(scratch, u, v);
 }
 
 // Each worker starts from empty marks: the lists its last marks came from may have changed.

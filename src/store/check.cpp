@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "store/tracking_internal.h"
+
 namespace telvo {
 
 bool captureImage(CommunityImage& image) {
@@ -119,6 +121,8 @@ std::string checkTracking() {
         }
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) members[ComID[c][i]].push_back(c);
     }
+    const std::string marks = checkMarkedCommunities();
+    if (!marks.empty()) return marks;
     if (live != numLive)
         return "numLive " + std::to_string(numLive) + " against " + std::to_string(live);
     if (weights != numCOM) return "slot weights sum to " + std::to_string(weights);

@@ -1,6 +1,8 @@
 #include "store/fail.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -54,19 +56,51 @@ void refuseToOpen(const char* fileName, const char* reason) {
     printErrorAndExit("Error: Can not open input file in initOpenFile()");
 }
 
+namespace {
+
+// For reading: a named pipe without a writer would hold the open for ever, and a device or
+// a pipe may never end (/dev/zero), so only a regular file is taken. The open does not wait
+// for a writer (O_NONBLOCK, cleared again for the reads); a link is followed, so a name that
+// leads to standard input redirected from a regular file stands for that file.
+std::FILE* openRegularForReading(const char* fileName) {
+    const int descriptor = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) refuseToOpen(fileName, std::strerror(errno));
+    struct stat info {};
+    const char* refusal = nullptr;
+    if (fstat(descriptor, &info) != 0) {
+        refusal = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        // A directory opens for reading, but every read then fails, which the readers would
+        // take for an empty file.
+        refusal = "it is a directory";
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = "it is not a regular file: a named pipe, a device or a socket";
+    }
+    if (refusal != nullptr) {
+        close(descriptor);
+        refuseToOpen(fileName, refusal);
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(descriptor, "r");
+    if (file == nullptr) {
+        close(descriptor);
+        refuseToOpen(fileName, std::strerror(errno));
+    }
+    return file;
+}
+
+}  // namespace
+
 std::FILE* initOpenFile(const char* fileName, const char* mode) {
-    const char* openMode = nullptr;
     if (std::strcmp(mode, "read") == 0 || std::strcmp(mode, "rt") == 0) {
-        openMode = "r";
-    } else if (std::strcmp(mode, "write") == 0 || std::strcmp(mode, "wt") == 0) {
-        openMode = "w";
-    } else {
+        return openRegularForReading(fileName);
+    }
+    if (std::strcmp(mode, "write") != 0 && std::strcmp(mode, "wt") != 0) {
         printErrorAndExit(std::string("Error: ") + mode + " is incorrect in initOpenFile()");
     }
-    std::FILE* file = std::fopen(fileName, openMode);
+    std::FILE* file = std::fopen(fileName, "w");
     if (file == nullptr) refuseToOpen(fileName, std::strerror(errno));
-    // A directory opens for reading, but every read then fails, which the readers would take
-    // for an empty file.
     struct stat info {};
     if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file);

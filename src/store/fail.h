@@ -33,6 +33,8 @@ struct FatalError : std::runtime_error {
 [[noreturn]] void refuseToOpen(const char* fileName, const char* reason);
 
 // Opens a file in text mode. Mode words: "read"/"rt" and "write"/"wt". Never returns null.
+// For reading it takes a regular file only (a named pipe is refused without waiting for a
+// writer, a device or a directory at once), through any link.
 std::FILE* initOpenFile(const char* fileName, const char* mode);
 
 // Whole milliseconds since the process started.

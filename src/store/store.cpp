@@ -259,14 +259,18 @@ void markNeighboursOf(FoundingScratch& scratch, NodeId u) {
     if (scratch.neighboursOf == u) return;
     forgetNeighbours(scratch);
     scratch.neighbours.fit(std::size_t{N} + 1);
-    for (std::uint32_t i = 0; i < degree[u]; ++i) scratch.neighbours.add(adjList[u][i]);
+    const NodeId* adj = adjList[u].data();
+    const std::uint32_t d = degree[u];
+    for (std::uint32_t i = 0; i < d; ++i) scratch.neighbours.add(adj[i]);
     scratch.neighboursOf = u;
 }
 
 void forgetNeighbours(FoundingScratch& scratch) {
     const NodeId u = scratch.neighboursOf;
     if (u == 0) return;
-    for (std::uint32_t i = 0; i < degree[u]; ++i) scratch.neighbours.drop(adjList[u][i]);
+    const NodeId* adj = adjList[u].data();
+    const std::uint32_t d = degree[u];
+    for (std::uint32_t i = 0; i < d; ++i) scratch.neighbours.drop(adj[i]);
     scratch.neighboursOf = 0;
 }
 

@@ -178,7 +178,8 @@ struct alignas(64) FoundingScratch {
     NodeBits neighbours;
     NodeId neighboursOf = 0;  // whose neighbours are marked; 0 for none
     NodeBits common;
-    List candidates;
+    List candidates;  // the candidates of the last decision: its first numCandidates entries
+    std::uint32_t numCandidates = 0;
 };
 extern std::vector<FoundingScratch> foundingScratch;
 // Marks the neighbours of u (nothing to do when they are marked already).
@@ -334,8 +335,12 @@ inline bool holds(ComId c, NodeId x) {
 }
 // holds(c, x) from marks where c is one of the few communities whose members are marked:
 // the survivor a union grows, the larger side of a score. Each marked community has a mark
-// bit set of its own, kept as members join and leave; the least recently marked gives way.
+// bit set of its own, kept as members join and leave; the least recently marked of its size
+// gives way: MARKED_COMMUNITIES sets for communities of fewer than LARGE_MARKED_FROM members,
+// LARGE_MARKED_COMMUNITIES for the others.
 constexpr std::uint32_t MARKED_COMMUNITIES = 8;
+constexpr std::uint32_t LARGE_MARKED_COMMUNITIES = 32;
+constexpr std::uint32_t LARGE_MARKED_FROM = 64;
 bool isMember(ComId c, NodeId x);
 // Marks the members of c (nothing to do when they are marked already); the set answers
 // isMember(c, x) until c changes or gives way to another.

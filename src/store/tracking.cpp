@@ -6,6 +6,7 @@
 // Uses its own mark array (trackMark), never countInt, so that a hook called while a caller
 // holds marked sets leaves them alone.
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <string>
 
@@ -44,18 +45,26 @@ struct MarkedCommunity {
     std::uint64_t used = 0;  // when it was last marked or asked to be
     NodeBitSet members;
 };
-MarkedCommunity markedComs[MARKED_COMMUNITIES];
+// The first MARKED_COMMUNITIES for communities of fewer than LARGE_MARKED_FROM members, the
+// rest for the larger ones, so that a run of small communities marked one after another
+// (the seeds a re-seeding founds) does not push out the large ones they are scored against.
+MarkedCommunity markedComs[MARKED_COMMUNITIES + LARGE_MARKED_COMMUNITIES];
 std::uint64_t markUse = 0;
+// markedSlot[c]: 1 + the index in markedComs of c's marks, 0 where c is not marked
+std::vector<std::uint8_t> markedSlot;
 
 MarkedCommunity* markedOf(ComId c) {
-    for (MarkedCommunity& m : markedComs) {
-        if (m.com == c) return &m;
-    }
-    return nullptr;
+    const std::uint32_t slot = c < markedSlot.size() ? markedSlot[c] : 0u;
+    return slot != 0 ? &markedComs[slot - 1] : nullptr;
+}
+
+void unmark(MarkedCommunity& m) {
+    if (m.com < markedSlot.size()) markedSlot[m.com] = 0;
+    m.com = 0;
 }
 
 void unmarkAll() {
-    for (MarkedCommunity& m : markedComs) m.com = 0;
+    for (MarkedCommunity& m : markedComs) unmark(m);
 }
 
 List trackMark;  // trackMark[x] == trackStamp: x (a node or a community) is in the current set
@@ -87,16 +96,45 @@ bool isMember(ComId c, NodeId x) {
 const NodeBitSet& markMembers(ComId c) {
     MarkedCommunity* m = markedOf(c);
     if (m == nullptr) {
-        m = &markedComs[0];
-        for (MarkedCommunity& other : markedComs) {
-            if (other.used < m->used) m = &other;
+        const bool large = n_ComID[c] >= LARGE_MARKED_FROM;
+        MarkedCommunity* const first = large ? markedComs + MARKED_COMMUNITIES : markedComs;
+        MarkedCommunity* const end = large ? std::end(markedComs) : markedComs + MARKED_COMMUNITIES;
+        m = first;
+        for (MarkedCommunity* other = first; other != end; ++other) {
+            if (other->used < m->used) m = other;
         }
+        unmark(*m);
+        if (markedSlot.size() <= c) markedSlot.resize(std::max(n_ComID.size(), std::size_t{c} + 1));
+        markedSlot[c] = static_cast<std::uint8_t>(m - markedComs + 1);
         m->com = c;
         m->members.clear(std::size_t{N} + 1);
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) m->members.add(ComID[c][i]);
     }
     m->used = ++markUse;
     return m->members;
+}
+
+std::string checkMarkedCommunities() {
+    for (ComId c = 0; c < markedSlot.size(); ++c) {
+        if (markedSlot[c] != 0 && markedComs[markedSlot[c] - 1].com != c) {
+            return "community " + std::to_string(c) + " finds marks that are another's";
+        }
+    }
+    for (const MarkedCommunity& m : markedComs) {
+        if (m.com == 0) continue;
+        if (markedOf(m.com) != &m) {
+            return "the marks of community " + std::to_string(m.com) + " are not found";
+        }
+        std::uint64_t bits = 0;
+        for (const std::uint64_t word : m.members.bits.words) bits += std::popcount(word);
+        List members(ComID[m.com].begin(), ComID[m.com].begin() + n_ComID[m.com]);
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        bool all = bits == members.size();
+        for (const NodeId x : members) all = all && m.members.has(x);
+        if (!all) return "the marks of community " + std::to_string(m.com) + " are not its members";
+    }
+    return "";
 }
 
 void growTrackedNodes(std::size_t size) {
@@ -114,6 +152,7 @@ void resetTracking() {
         m.used = 0;
         m.members.release();
     }
+    std::vector<std::uint8_t>().swap(markedSlot);
     markUse = 0;
     topCom = 0;
     renumberedTop = 0;
@@ -153,6 +192,7 @@ void ensureSlot(ComId c) {
     edgeEnds.resize(size);
     endsKnown.resize(size);
     dirtyFlag.resize(size);
+    markedSlot.resize(size);
     if (trackMark.size() < size) trackMark.resize(size);
 }
 
@@ -172,6 +212,8 @@ void startTracking() {
     std::fill_n(slotWeight.begin() + 1, numCOM, 1u);
     memberOf.assign(std::size_t{N} + 1, List());
     hasRepeats.assign(slots, 0);
+    unmarkAll();
+    markedSlot.assign(slots, 0);
     repeatComs.clear();
     emptyCounted.clear();
     numLive = 0;
@@ -372,7 +414,7 @@ void noteMemberRemoved(ComId c, NodeId x) {
     if (MarkedCommunity* m = markedOf(c)) {
         // with repeats x may still be a member
         if (hasRepeats[c]) {
-            m->com = 0;
+            unmark(*m);
         } else {
             m->members.drop(x);
         }

@@ -1,6 +1,8 @@
 // The change tracking's hooks, called by the store's checked operations only.
 #pragma once
 
+#include <string>
+
 #include "store/store.h"
 
 namespace telvo {
@@ -22,6 +24,9 @@ void noteEmptied(ComId c);
 void noteJoining(ComId c, NodeId x);
 void noteLeaving(ComId c, NodeId x);
 void resetTracking();
+// Empty when every marked community's marks are its members and are found in one probe,
+// else what differs (the checked build).
+std::string checkMarkedCommunities();
 // The node-indexed tracking arrays get size entries (node ids arriving beyond N, --grow).
 void growTrackedNodes(std::size_t size);
 

@@ -80,6 +80,11 @@ TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
          "Usage: change file names must be shorter than 1000 characters\n"},
         {resultPrefix + "_0.txt 1 0.7",
          "Usage: community file names must be shorter than 256 characters\n"},
+        // an argument beyond the three, or an option after them, used to be ignored
+        {"g_0.txt 1 0.7 extra", usage},
+        {"g_0.txt 1 0.7 --grow", usage},
+        {"--grow g_0.txt 1 0.7 0.5", usage},
+        {"--grow --grow g_0.txt 1 0.7", usage},
     };
     for (const Case& c : cases) {
         const Outcome got = run(c.args);
@@ -87,6 +92,20 @@ TEST_F(EndToEnd, UsageMessagesEndWithStatusTwo) {
         EXPECT_EQ(got.status, 2) << c.args.substr(0, 40);
     }
     EXPECT_TRUE(communityFiles().empty());
+}
+
+// A run given a fourth argument went on without it and exited 0 (with "--grow" last, the
+// capacities its caller asked for were not lifted): it now does nothing and says how telvo
+// is called.
+TEST_F(EndToEnd, ArgumentBeyondTheThreeIsRefusedBeforeTheRun) {
+    write("g_0.txt", telvo::test::K4);
+    write("g_1.txt", "");
+    for (const char* args : {"g_0.txt 1 0.7 extra", "g_0.txt 1 0.7 --grow"}) {
+        const Outcome got = run(args);
+        EXPECT_EQ(got.status, 2) << args;
+        EXPECT_EQ(got.out.rfind("Usage: TELVO <the_first_snapshot>", 0), 0u) << got.out;
+        EXPECT_TRUE(communityFiles().empty()) << args;
+    }
 }
 
 TEST_F(EndToEnd, MissingBaseFile) {

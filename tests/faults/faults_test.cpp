@@ -414,4 +414,123 @@ TEST_F(Faults, BaseFileThatIsNoRegularFileIsRefusedAtOpen) {
                                        {"i_1_CID_TELVO_70.txt", "1 2 3 4 \n"}}));
 }
 
+// ---- an output that is an input ---------------------------------------------------------------
+//
+// A name where a community file goes that leads to one of the run's inputs (a symbolic link,
+// a hard link) had the run write over that input: the base file replaced by a community file,
+// or a change file overwritten before it was read and then read as changes. Such a run is
+// refused before anything is read or written: one line on standard output, status 1, and
+// every file in the folder as it was.
+struct PlantedName {
+    const char* name;     // made where a community file goes
+    const char* target;   // the input it leads to
+    bool hard;            // a hard link, else a symbolic one
+    const char* message;  // the whole of standard output
+};
+
+const PlantedName PLANTED_NAMES[] = {
+    {"g_0_CID_TELVO_70.txt", "g_0.txt", false,
+     "Error: the community file g_0_CID_TELVO_70.txt is the input file g_0.txt and would "
+     "replace it in telvoMain()\n"},
+    {"g_1_CID_TELVO_70.txt", "g_2.txt", false,
+     "Error: the community file g_1_CID_TELVO_70.txt is the input file g_2.txt and would "
+     "replace it in telvoMain()\n"},
+    {"g_0_CID_TELVO_70.txt", "g_1.txt", true,
+     "Error: the community file g_0_CID_TELVO_70.txt is the input file g_1.txt and would "
+     "replace it in telvoMain()\n"},
+    {"g_2_CID_TELVO_70.txt", "./g_2.txt", false,
+     "Error: the community file g_2_CID_TELVO_70.txt is the input file g_2.txt and would "
+     "replace it in telvoMain()\n"},
+};
+
+class OutputThatIsAnInput : public telvo::test::BinaryRun,
+                            public ::testing::WithParamInterface<PlantedName> {};
+
+TEST_P(OutputThatIsAnInput, IsRefusedBeforeAnythingIsWritten) {
+    const PlantedName& c = GetParam();
+    write("g_0.txt", K4);
+    write("g_1.txt", k4Arrives(1));
+    write("g_2.txt", k4Arrives(2));
+    if (c.hard) {
+        fs::create_hard_link(dir / c.target, dir / c.name);
+    } else {
+        fs::create_symlink(c.target, dir / c.name);
+    }
+    std::map<std::string, std::string> before;
+    for (const std::string& name : entries(dir)) before[name] = readAll(dir / name);
+    const Outcome got = run("g_0.txt 2 0.7");
+    EXPECT_EQ(got.out, c.message);
+    EXPECT_EQ(got.status, 1);
+    std::map<std::string, std::string> after;
+    for (const std::string& name : entries(dir)) after[name] = readAll(dir / name);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(fs::is_symlink(dir / c.name), !c.hard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OutputThatIsAnInput, ::testing::ValuesIn(PLANTED_NAMES));
+
+// The same names leading to files that are not inputs of the run are written through or
+// replaced as before: the check compares files, not names.
+TEST_F(Faults, LinkedCommunityFileThatIsNoInputIsWrittenThrough) {
+    write("g_0.txt", K4);
+    write("g_1.txt", "");
+    write("elsewhere.txt", "old\n");
+    fs::create_symlink("elsewhere.txt", dir / "g_0_CID_TELVO_70.txt");
+    const Outcome got = run("g_0.txt 1 0.7");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(readAll(dir / "elsewhere.txt"), "1 2 3 4 \n");
+}
+
+// ---- a change file that is not a regular file ------------------------------------------------
+//
+// A named pipe without a writer held the run for ever at its open, and a device such as
+// /dev/zero may never end. A change file must be a regular file: anything else ends the run
+// at its open, without waiting, with the opener's line (standard error names the file), and
+// the community files of the snapshots before it stay complete.
+struct OddChangeFile {
+    const char* label;
+    const char* make;  // shell command that makes g_2.txt
+};
+
+const OddChangeFile ODD_CHANGE_FILES[] = {
+    {"fifo", "mkfifo g_2.txt"},
+    {"null", "ln -s /dev/null g_2.txt"},
+    {"zero", "ln -s /dev/zero g_2.txt"},
+    {"stdin_pipe", "ln -s /dev/stdin g_2.txt"},
+};
+
+class ChangeFileThatIsNoRegularFile : public Faults,
+                                      public ::testing::WithParamInterface<OddChangeFile> {};
+
+TEST_P(ChangeFileThatIsNoRegularFile, EndsTheRunAtItsOpen) {
+    write("g_0.txt", K4);
+    write("g_1.txt", k4Arrives(1));
+    ASSERT_EQ(runShell(GetParam().make).status, 0);
+    // A run that waits is ended after a while: the test fails instead of hanging.
+    const Outcome got = runShell("true | timeout 20 '" TELVO_BINARY "' g_0.txt 2 0.7 2>err.txt");
+    EXPECT_EQ(got.out, k4RunStart() + fileLines(1, "2", 2, "1") +
+                           "------------- file #2 -------------\n"
+                           "Error: Can not open input file in initOpenFile()\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(readAll(dir / "err.txt"),
+              "Error: can not open g_2.txt (it is not a regular file: a named pipe, a device or "
+              "a socket)\n");
+    EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", "1 2 3 4 \n"},
+                                       {"g_1_CID_TELVO_70.txt", "1 2 3 4 \n5 6 7 8 \n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChangeFileThatIsNoRegularFile,
+                         ::testing::ValuesIn(ODD_CHANGE_FILES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Standard input redirected from a regular file stands for that file, as for the base file.
+TEST_F(Faults, ChangeFileThatLeadsToARedirectedRegularFileIsRead) {
+    write("g_0.txt", K4);
+    write("changes.txt", k4Arrives(1));
+    fs::create_symlink("/dev/stdin", dir / "g_1.txt");
+    const Outcome got = runShell("'" TELVO_BINARY "' g_0.txt 1 0.7 < changes.txt");
+    EXPECT_EQ(got.status, 0) << got.out;
+    EXPECT_EQ(readAll(dir / "g_1_CID_TELVO_70.txt"), "1 2 3 4 \n5 6 7 8 \n");
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+
+#include "common/input_file.h"
 
 namespace telvo::tools {
 
@@ -87,10 +90,56 @@ Shape shapeOf(const std::string& text) {
     return shape;
 }
 
-Cover parseLines(const std::string& text) {
+std::string trimBlanks(const std::string& field) {
+    std::size_t start = 0;
+    std::size_t end = field.size();
+    while (start < end && isBlank(field[start])) ++start;
+    while (end > start && isBlank(field[end - 1])) --end;
+    return field.substr(start, end - start);
+}
+
+// The fields between tabs, blanks at their ends taken off, empty ones left out.
+std::vector<std::string> splitAtTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t tab = line.find('\t', start);
+        if (tab == std::string::npos) tab = line.size();
+        std::string field = trimBlanks(line.substr(start, tab - start));
+        if (!field.empty()) fields.push_back(std::move(field));
+        start = tab + 1;
+    }
+    return fields;
+}
+
+// A one-community-per-line file whose members are separated by tabs because labels hold
+// blanks ("SMITH, J<TAB>DOE, J<TAB>KUHN, R"): at least half of its non-empty lines hold a
+// tab, some line two tabs or more (three members, or a line ended with a tab, as the tools
+// write them), and some field between tabs holds a blank inside. A line without a tab is
+// then one member. One tab per line and blanks after it ("5<TAB>x y") stays white space.
+bool tabSeparatedLines(const std::string& text) {
+    std::uint64_t lines = 0;
+    std::uint64_t withTab = 0;
+    bool twoTabs = false;
+    bool blankInside = false;
+    forEachLine(text, [&](std::uint64_t, const std::string& line) {
+        if (blankLine(line)) return;
+        ++lines;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) return;
+        ++withTab;
+        twoTabs = twoTabs || line.find('\t', tab + 1) != std::string::npos;
+        for (const std::string& field : splitAtTabs(line)) {
+            blankInside = blankInside || std::any_of(field.begin(), field.end(), isBlank);
+        }
+    });
+    return blankInside && twoTabs && 2 * withTab >= lines;
+}
+
+Cover parseLines(const std::string& text, bool tabs) {
     Cover cover;
     forEachLine(text, [&](std::uint64_t number, const std::string& line) {
-        std::vector<std::string> members = splitWords(line);
+        std::vector<std::string> members = tabs ? splitAtTabs(line) : splitWords(line);
         if (members.empty()) {
             ++cover.emptyLines;
         } else {
@@ -101,10 +150,17 @@ Cover parseLines(const std::string& text) {
     return cover;
 }
 
-// telvo-prep back's file where a label holds a blank: "<number><TAB><member><TAB>...".
+bool namedNumbered(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    return (name.size() > 11 && name.compare(name.size() - 11, 11, ".labels.txt") == 0) ||
+           p.parent_path().filename() == "communities";
+}
+
+// telvo-prep back's and track's files where a label holds a blank:
+// "<number><TAB><member><TAB>...".
 bool tabSeparatedLabels(const std::string& text, const std::string& path) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    if (name.size() <= 11 || name.compare(name.size() - 11, 11, ".labels.txt") != 0) return false;
+    if (!namedNumbered(path)) return false;
     bool twoTabs = false;
     forEachLine(text, [&](std::uint64_t, const std::string& line) {
         const std::size_t tab = line.find('\t');
@@ -151,22 +207,117 @@ Cover parseNumbered(const std::string& text, bool tabs) {
     return cover;
 }
 
-// Communities in ascending number, members in file order.
+// A line of a node-to-community file: the node, then its communities. With a tab, the node
+// is what stands before the first tab (it may hold blanks); without, the first word.
+void splitMembership(const std::string& line, std::string& node, std::vector<std::string>& of) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) {
+        node = trimBlanks(line.substr(0, tab));
+        of = splitWords(line.substr(tab + 1));
+        return;
+    }
+    of = splitWords(line);
+    node = of.empty() ? "" : of.front();
+    if (!of.empty()) of.erase(of.begin());
+}
+
+bool lowerEquals(const std::string& text, const char* word) {
+    const std::size_t n = std::strlen(word);
+    if (text.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) return false;
+    }
+    return true;
+}
+
+// The header of a node-to-community table, as telvo-prep back --format tsv writes it
+// ("node<TAB>community") or with a like name for the second column.
+bool membershipHeader(const std::string& line) {
+    std::string node;
+    std::vector<std::string> of;
+    splitMembership(line, node, of);
+    if (!lowerEquals(node, "node") || of.size() != 1) return false;
+    for (const char* name : {"community", "communities", "group", "cluster", "module", "class"}) {
+        if (lowerEquals(of.front(), name)) return true;
+    }
+    return false;
+}
+
+// Calls each(line number, line) for every non-empty line but a first one that is a header.
+template <typename Each>
+void forEachMembership(const std::string& text, Each each) {
+    bool first = true;
+    forEachLine(text, [&](std::uint64_t number, const std::string& line) {
+        if (blankLine(line)) return;
+        const bool header = first && membershipHeader(line);
+        first = false;
+        if (!header) each(number, line);
+    });
+}
+
+// Every line two fields, a node and one community (each field whole: the community holds no
+// blank); how many, and how many distinct communities.
+struct Pairs {
+    bool all = true;
+    bool tabs = false;  // split at a tab on every line
+    std::uint64_t count = 0;
+    std::uint64_t communities = 0;
+};
+
+Pairs pairsOf(const std::string& text) {
+    Pairs pairs;
+    std::set<std::string> communities;
+    std::string node;
+    std::vector<std::string> of;
+    bool anyTab = false;
+    bool anyBlank = false;
+    forEachMembership(text, [&](std::uint64_t, const std::string& line) {
+        const std::size_t tab = line.find('\t');
+        const bool tabbed =
+            tab != std::string::npos && line.find('\t', tab + 1) == std::string::npos;
+        anyTab = anyTab || tabbed;
+        anyBlank = anyBlank || !tabbed;
+        splitMembership(line, node, of);
+        pairs.all =
+            pairs.all && !node.empty() && of.size() == 1 && (tabbed || tab == std::string::npos);
+        if (of.size() == 1) communities.insert(of.front());
+        ++pairs.count;
+    });
+    pairs.all = pairs.all && pairs.count > 0 && !(anyTab && anyBlank);
+    pairs.tabs = anyTab;
+    pairs.communities = communities.size();
+    return pairs;
+}
+
+// Communities in ascending number when every community is a decimal number (community.dat),
+// else in order of first appearance, numbered from 1; members in file order.
 Cover parseByNode(const std::string& text) {
     Cover cover;
     cover.form = CoverForm::ByNode;
-    std::map<std::uint64_t, std::vector<std::string>> byNumber;
-    KeyedLine keyed;
-    forEachLine(text, [&](std::uint64_t, const std::string& line) {
-        if (blankLine(line)) return;
-        splitKeyed(line, keyed);
-        const std::vector<std::string> numbers = splitWords(keyed.rest);
-        if (numbers.empty()) cover.uncovered.push_back(keyed.key);
-        for (const std::string& n : numbers) byNumber[decimalValue(n)].push_back(keyed.key);
+    std::vector<std::string> order;  // communities by first appearance
+    std::map<std::string, std::vector<std::string>> members;
+    bool numbers = true;
+    std::string node;
+    std::vector<std::string> of;
+    forEachMembership(text, [&](std::uint64_t, const std::string& line) {
+        splitMembership(line, node, of);
+        if (of.empty()) cover.uncovered.push_back(node);
+        for (const std::string& c : of) {
+            auto [it, fresh] = members.try_emplace(c);
+            if (fresh) order.push_back(c);
+            it->second.push_back(node);
+            numbers = numbers && isDecimal(c);
+        }
     });
-    for (auto& [number, members] : byNumber) {
-        cover.lines.push_back(number);
-        cover.communities.push_back(std::move(members));
+    if (numbers) {
+        std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+            return decimalValue(a) < decimalValue(b);
+        });
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        cover.lines.push_back(numbers ? decimalValue(order[k]) : k + 1);
+        cover.communities.push_back(std::move(members[order[k]]));
     }
     return cover;
 }
@@ -175,19 +326,26 @@ Cover parseByNode(const std::string& text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string readWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        throw InputError("cannot open " + path + ": " + std::strerror(errno));
+namespace {
+
+// A regular file, decompressed when it is gzip, bzip2, xz or zstd data.
+std::string readInput(const std::string& path, bool stopAtBinary) {
+    try {
+        common::InputFile file(path);
+        return common::readInput(file, stopAtBinary);
+    } catch (const common::CannotOpen& e) {
+        throw InputError("cannot open " + path + ": " + e.why);
     }
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    // A folder opens for reading here, and then every read fails.
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw InputError("cannot read " + path);
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) { return readInput(path, false); }
+
+std::string readTextFile(const std::string& path) {
+    // The read stops at the first block of binary data, which the text check then names.
+    std::string text = readInput(path, true);
+    requireText(text, path);
     return text;
 }
 
@@ -215,35 +373,79 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
-CoverForm detectForm(const std::string& text, const std::string& path) {
+std::optional<CoverForm> detectForm(const std::string& text, const std::string& path) {
     if (tabSeparatedLabels(text, path)) return CoverForm::Numbered;
     const Shape shape = shapeOf(text);
-    if (!shape.keyed) return CoverForm::Lines;
-    const std::filesystem::path p(path);
-    const std::string name = p.filename().string();
-    if (name == "community.dat") return shape.numeric ? CoverForm::ByNode : CoverForm::Lines;
-    const bool namedNumbered =
-        (name.size() > 11 && name.compare(name.size() - 11, 11, ".labels.txt") == 0) ||
-        p.parent_path().filename() == "communities";
-    return shape.rising && (shape.several || namedNumbered) ? CoverForm::Numbered
-                                                            : CoverForm::Lines;
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (shape.keyed && name == "community.dat") {
+        return shape.numeric ? CoverForm::ByNode : CoverForm::Lines;
+    }
+    if (shape.keyed && shape.rising && namedNumbered(path)) return CoverForm::Numbered;
+    // node<TAB>community lines: some community repeats. Pairs at blanks stay a cover of
+    // two-member communities ("a b\nb c" is one), as they always were.
+    const Pairs pairs = pairsOf(text);
+    if (pairs.all && pairs.tabs && pairs.communities < pairs.count) return CoverForm::ByNode;
+    if (shape.keyed && shape.rising && shape.several) return CoverForm::Numbered;
+    // Tab-separated pairs whose second field never repeats: node<TAB>community lines of
+    // one-node communities, or communities of two members; only the user can say.
+    if (pairs.all && pairs.tabs) return std::nullopt;
+    return CoverForm::Lines;
 }
 
-Cover parseCover(const std::string& text, const std::string& path) {
-    switch (detectForm(text, path)) {
+bool parseCoverForm(const std::string& text, CoverForm& form) {
+    for (const auto& [name, value] :
+         {std::pair{"lines", CoverForm::Lines}, std::pair{"numbered", CoverForm::Numbered},
+          std::pair{"by-node", CoverForm::ByNode}}) {
+        if (text == name) {
+            form = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Numbered lines as the user said they are: each non-empty line a decimal number and a tab.
+Cover parseGivenNumbered(const std::string& text, const std::string& path,
+                         const std::string& option) {
+    bool twoTabs = false;
+    forEachLine(text, [&](std::uint64_t number, const std::string& line) {
+        if (blankLine(line)) return;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || !isDecimal(trimBlanks(line.substr(0, tab)))) {
+            throw InputError(path + ":" + std::to_string(number) +
+                             ": expected <number><TAB><members>, as " + option + " numbered reads");
+        }
+        twoTabs = twoTabs || line.find('\t', tab + 1) != std::string::npos;
+    });
+    return parseNumbered(text, twoTabs);
+}
+
+}  // namespace
+
+Cover parseCover(const std::string& text, const std::string& path, const CoverReading& reading) {
+    std::optional<CoverForm> form = reading.form ? reading.form : detectForm(text, path);
+    if (!form) {
+        throw InputError(path +
+                         ": every line is two tab-separated fields whose second never "
+                         "repeats: node<TAB>community lines or communities of two members? " +
+                         (reading.option.empty() ? std::string("the form cannot be told")
+                                                 : reading.option + " by-node|lines decides"));
+    }
+    switch (*form) {
         case CoverForm::Numbered:
-            return parseNumbered(text, tabSeparatedLabels(text, path));
+            return reading.form ? parseGivenNumbered(text, path, reading.option)
+                                : parseNumbered(text, tabSeparatedLabels(text, path));
         case CoverForm::ByNode:
             return parseByNode(text);
         default:
-            return parseLines(text);
+            return parseLines(text, tabSeparatedLines(text));
     }
 }
 
-Cover readCover(const std::string& path) {
-    const std::string text = readWholeFile(path);
-    requireText(text, path);
-    return parseCover(text, path);
+Cover readCover(const std::string& path, const CoverReading& reading) {
+    return parseCover(readTextFile(path), path, reading);
 }
 
 }  // namespace telvo::tools

@@ -1,41 +1,36 @@
+// The edge-list reader's second reading: every line of data split in the form the first
+// reading decided (edge_list_form.cpp), each edge line given to the caller as it is read,
+// and the first line's fate as a column header decided once every line has been seen.
 #include "common/edge_list.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <functional>
 #include <memory>
+#include <unordered_map>
+
+#include "common/edge_list_internal.h"
+#include "common/input_file.h"
 
 namespace telvo::common {
 
+using namespace detail;
+
 namespace {
 
-// A file with more of its bytes than this share control characters or broken UTF-8 is no
-// text: random bytes reach nearly six tenths, a Latin-1 name list with an accent in every
-// name about a tenth.
-constexpr double MOST_NON_TEXT = 0.25;
 // Later fields of a header candidate compared with the other lines (3..this).
 constexpr std::size_t COLUMNS_COMPARED = 16;
-
-bool isBlankChar(char c) { return c == ' ' || c == '\r' || c == '\v' || c == '\f'; }
-
-bool isSpaceSeparator(char c) { return isBlankChar(c) || c == '\t'; }
-
-bool isMixedSeparator(char c) { return isSpaceSeparator(c) || c == ','; }
+// A first line of words that stand on no other line is a header only in a file of more than
+// this many other edge lines in which most labels stand on two lines or more: in a file of
+// disjoint pairs, or of two or three lines, a lone first pair is no evidence. The labels of
+// the first SAMPLED_LINES other lines are the ones counted.
+constexpr std::uint64_t OTHERS_FOR_LONE_WORDS = 3;
+constexpr std::uint64_t SAMPLED_LINES = 1000;
 
 std::string_view digitsOf(std::string_view label) {
     if (!label.empty() && label.front() == '-') label.remove_prefix(1);
     while (label.size() > 1 && label.front() == '0') label.remove_prefix(1);
     return label;
-}
-
-std::string_view trimmed(std::string_view s, bool (*blank)(char)) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 template <class Separator>
@@ -47,81 +42,6 @@ void splitAt(std::string_view line, Separator separator, std::vector<std::string
         const std::size_t start = i;
         while (i < line.size() && !separator(line[i])) ++i;
         if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-}
-
-// Tabs only: every piece between tabs, blanks at its ends taken off, empty pieces skipped.
-void splitTabs(std::string_view line, std::vector<std::string_view>& fields) {
-    fields.clear();
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) tab = line.size();
-        const std::string_view piece = trimmed(line.substr(start, tab - start), isBlankChar);
-        if (!piece.empty()) fields.push_back(piece);
-        start = tab + 1;
-    }
-}
-
-// The shape of a line read as CSV: its fields, whether one is quoted, whether it reads.
-struct CsvShape {
-    std::size_t fields = 0;
-    bool quoted = false;
-    bool valid = true;
-};
-
-// Splits a CSV line: fields between commas, blanks and tabs at their ends taken off; a field
-// that starts with a quote runs to the next lone quote, "" inside it standing for one quote.
-// With out == nullptr it only measures the line. A quoted field with "" is copied to owned.
-CsvShape splitCsv(std::string_view line, std::vector<std::string_view>* out,
-                  std::deque<std::string>* owned) {
-    CsvShape shape;
-    if (out != nullptr) out->clear();
-    std::size_t i = 0;
-    while (true) {
-        while (i < line.size() && isSpaceSeparator(line[i])) ++i;
-        std::string_view field;
-        if (i < line.size() && line[i] == '"') {
-            shape.quoted = true;
-            const std::size_t start = ++i;
-            bool doubled = false;
-            while (i < line.size() &&
-                   !(line[i] == '"' && (i + 1 >= line.size() || line[i + 1] != '"'))) {
-                if (line[i] == '"') {
-                    doubled = true;
-                    ++i;
-                }
-                ++i;
-            }
-            if (i >= line.size()) {
-                shape.valid = false;  // the quote never closes on this line
-                return shape;
-            }
-            field = line.substr(start, i - start);
-            ++i;
-            while (i < line.size() && isSpaceSeparator(line[i])) ++i;
-            if (i < line.size() && line[i] != ',') {
-                shape.valid = false;  // text after the closing quote
-                return shape;
-            }
-            if (doubled && out != nullptr) {
-                std::string plain;
-                for (std::size_t k = 0; k < field.size(); ++k) {
-                    plain += field[k];
-                    if (field[k] == '"') ++k;
-                }
-                owned->push_back(std::move(plain));
-                field = owned->back();
-            }
-        } else {
-            const std::size_t start = i;
-            while (i < line.size() && line[i] != ',') ++i;
-            field = trimmed(line.substr(start, i - start), isSpaceSeparator);
-        }
-        ++shape.fields;
-        if (out != nullptr) out->push_back(field);
-        if (i >= line.size()) return shape;
-        ++i;  // the comma
     }
 }
 
@@ -148,159 +68,258 @@ bool isColumnName(std::string_view s) {
                        [&](const char* n) { return lower == n; });
 }
 
-// The bytes that are no text: control characters other than the usual white space, and
-// bytes of broken UTF-8 sequences. A NUL byte is refused at once, with its line.
-void refuseNonText(std::string_view all, const std::string& path) {
-    const std::size_t nul = all.find('\0');
-    if (nul != std::string_view::npos) {
-        const auto line =
-            1 + std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
-        throw InputError(path + ":" + std::to_string(line) +
-                         ": a NUL byte; telvo-prep reads edge lists as text (UTF-8 or ASCII; a "
-                         "UTF-16 file must be saved as UTF-8 first)");
-    }
-    std::size_t bad = 0;
-    for (std::size_t i = 0; i < all.size();) {
-        const auto c = static_cast<unsigned char>(all[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') ||
-                c == 0x7f)
-                ++bad;
-            ++i;
-            continue;
-        }
-        const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
-                                   : c >= 0xE0 && c <= 0xEF ? 3
-                                   : c >= 0xF0 && c <= 0xF4 ? 4
-                                                            : 0;
-        std::size_t k = 1;
-        while (length != 0 && k < length && i + k < all.size() &&
-               (static_cast<unsigned char>(all[i + k]) & 0xC0) == 0x80)
-            ++k;
-        if (length == 0 || k < length) {
-            ++bad;
-            ++i;
-        } else {
-            i += length;
-        }
-    }
-    if (!all.empty() &&
-        static_cast<double>(bad) > MOST_NON_TEXT * static_cast<double>(all.size())) {
-        throw InputError(path + ": " + std::to_string(bad * 100 / all.size()) +
-                         "% of its bytes are no text (control characters or broken UTF-8); "
-                         "telvo-prep reads edge lists as text");
-    }
-}
-
-struct DataLine {
-    std::string_view text;
-    std::uint64_t number;
-};
-
-// Tab when every line holds a tab; Comma when every line reads as CSV with a comma and
-// either one field count or quoting; else Mixed when some line holds a comma, Space when
-// none does. From three lines on, the first line need not hold a tab (it may be a header
-// of another shape, "source target" above tab-separated pairs).
-Delimiter chooseDelimiter(const std::vector<DataLine>& lines) {
-    bool anyComma = false;
-    for (const DataLine& l : lines)
-        anyComma = anyComma || l.text.find(',') != std::string_view::npos;
-    if (lines.empty()) return Delimiter::Space;
-    bool tabs = true;
-    for (std::size_t i = lines.size() > 2 ? 1 : 0; i < lines.size() && tabs; ++i) {
-        tabs = lines[i].text.find('\t') != std::string_view::npos;
-    }
-    if (tabs) return Delimiter::Tab;
-    bool csv = anyComma;
-    bool quoted = false;
-    bool oneCount = true;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < lines.size() && csv; ++i) {
-        const CsvShape shape = splitCsv(lines[i].text, nullptr, nullptr);
-        csv = shape.valid && shape.fields >= 2;
-        quoted = quoted || shape.quoted;
-        if (i == 0) count = shape.fields;
-        oneCount = oneCount && shape.fields == count;
-    }
-    if (csv && (oneCount || quoted)) return Delimiter::Comma;
-    return anyComma ? Delimiter::Mixed : Delimiter::Space;
-}
-
 [[noreturn]] void lineError(const std::string& path, std::uint64_t line, const std::string& what) {
     throw InputError(path + ":" + std::to_string(line) + ": " + what);
 }
 
-// Splits a line in the given form; CSV faults are refused with their line.
-void splitLine(const EdgeList& list, Delimiter form, const DataLine& l,
-               std::vector<std::string_view>& fields) {
-    switch (form) {
-        case Delimiter::Tab:
-            splitTabs(l.text, fields);
-            return;
-        case Delimiter::Comma: {
-            const CsvShape shape = splitCsv(l.text, &fields, list.owned.get());
-            if (!shape.valid) {
-                lineError(list.path, l.number,
-                          "a quoted field does not close before the end of the line (or text "
-                          "follows its closing quote)");
-            }
-            return;
-        }
-        case Delimiter::Space:
-            splitAt(l.text, isSpaceSeparator, fields);
-            return;
-        default:
-            splitAt(l.text, isMixedSeparator, fields);
-            return;
-    }
-}
-
-// What the other lines say about the first as a header: their labels all integers, and per
-// later field whether every one holds a number there.
+// What the other edge lines say about the first as a header.
 struct Others {
-    bool integerLabels = true;
-    std::array<bool, COLUMNS_COMPARED> numeric{};
+    bool integerLabels = true;                     // every label an integer
+    std::array<bool, COLUMNS_COMPARED> numeric{};  // per later field: a number on every line
+    std::uint64_t nameLine = 0;                    // the first line where a first-line label stands
+    std::string name;                              // that label
     Others() { numeric.fill(true); }
 };
 
-void decideHeader(EdgeList& list, const std::vector<std::string_view>& head, const Others& others,
-                  HeaderRule rule) {
-    if (list.edges.empty() || rule == HeaderRule::No) return;
-    const EdgeLine& first = list.edges.front();
-    std::string why;
-    if (rule == HeaderRule::Yes) {
-        why = "--header yes";
-    } else if (isColumnName(first.u) && isColumnName(first.v)) {
-        for (std::size_t i = 1; i < list.edges.size() && why.empty(); ++i) {
-            const EdgeLine& e = list.edges[i];
-            for (const std::string_view name : {first.u, first.v}) {
-                if (e.u == name || e.v == name) {
-                    list.keptHeaderLine = first.line;
-                    list.keptHeaderWhy = std::string(name) + " also stands as a label on line " +
-                                         std::to_string(e.line);
-                    return;
+// The second reading, line by line.
+class Reading {
+public:
+    Reading(EdgeListForm& form, const ReadOptions& options, const EdgeSink& sink)
+        : form_(form), options_(options), sink_(sink) {}
+
+    void line(std::string_view text, std::uint64_t number, bool firstData) {
+        // A first line without a tab above tab-separated lines is split at blanks.
+        const bool blankHead = form_.delimiter == Delimiter::Tab && firstData &&
+                               text.find('\t') == std::string_view::npos;
+        split(blankHead ? Delimiter::Space : form_.delimiter, text, number);
+        if (fields_.size() < 2) {
+            if (fields_.size() == 1 && form_.loneLabels++ == 0) form_.firstLoneLabelLine = number;
+            if (fields_.empty()) ++form_.blankLines;  // only commas, say
+            return;
+        }
+        for (std::size_t f = 0; f < 2 && form_.delimiter == Delimiter::Comma; ++f) {
+            if (fields_[f].empty())
+                lineError(form_.path, number, "empty label in field " + std::to_string(f + 1));
+            if (fields_[f].find('\t') != std::string_view::npos)
+                lineError(form_.path, number, "a label holds a tab, which no label map can hold");
+        }
+        EdgeLine edge;
+        edge.u = fields_[0];
+        edge.v = fields_[1];
+        const std::size_t column = options_.column;
+        if (column > 2 && fields_.size() >= column) edge.column = fields_[column - 1];
+        edge.line = number;
+        edge.fields = static_cast<std::uint32_t>(std::min<std::size_t>(fields_.size(), UINT32_MAX));
+        if (edges_ == 0) {
+            headLine_ = number;
+            head_.assign(fields_.begin(), fields_.end());
+            // Only a first line of words can be a header by standing nowhere else.
+            sampling_ = options_.header == HeaderRule::Auto && !isIntegerLabel(edge.u) &&
+                        !isIntegerLabel(edge.v);
+            headText_ = trimmed(text, isBlankChar);
+        } else {
+            watch(edge);
+        }
+        if (edge.fields > std::max<std::size_t>(column, 2)) {
+            if (extraLines_.size() <= EXTRA_LINES_NAMED) extraLines_.push_back(number);
+            if (extraFields_.size() < 2) extraFields_.emplace_back(fields_.begin(), fields_.end());
+            if (edges_ == 0) headExtra_ = true;
+            ++extra_;
+        }
+        ++edges_;
+        sink_(edge);
+    }
+
+    void finish() {
+        decideHeader();
+        const bool dropHead = form_.headerLine != 0 && headExtra_;
+        const std::size_t skip = dropHead ? 1 : 0;
+        form_.extraColumns = extra_ - skip;
+        if (form_.extraColumns == 0) return;
+        form_.firstExtraColumnLine = extraLines_[skip];
+        form_.extraColumnLines.assign(
+            extraLines_.begin() + static_cast<std::ptrdiff_t>(skip),
+            extraLines_.begin() + static_cast<std::ptrdiff_t>(
+                                      std::min(extraLines_.size(), skip + EXTRA_LINES_NAMED)));
+        form_.firstExtraFields = extraFields_[skip];
+    }
+
+private:
+    void split(Delimiter form, std::string_view text, std::uint64_t number) {
+        switch (form) {
+            case Delimiter::Tab:
+                splitTabs(text, fields_);
+                return;
+            case Delimiter::Comma: {
+                scratch_.clear();
+                const CsvShape shape = splitCsv(text, &fields_, &scratch_);
+                if (!shape.valid) {
+                    lineError(form_.path, number,
+                              "a quoted field does not close before the end of the line (or "
+                              "text follows its closing quote)");
+                }
+                return;
+            }
+            case Delimiter::Space:
+                splitAt(text, isSpaceSeparator, fields_);
+                return;
+            default:
+                splitAt(text, isMixedSeparator, fields_);
+                return;
+        }
+    }
+
+    // A later edge line against the first.
+    void watch(const EdgeLine& e) {
+        others_.integerLabels = others_.integerLabels && isIntegerLabel(e.u) && isIntegerLabel(e.v);
+        for (std::size_t c = 2; c < COLUMNS_COMPARED; ++c) {
+            others_.numeric[c] =
+                others_.numeric[c] && c < fields_.size() && looksNumeric(fields_[c]);
+        }
+        if (others_.nameLine != 0) return;
+        for (const std::string& name : {head_[0], head_[1]}) {
+            if (e.u == name || e.v == name) {
+                others_.nameLine = e.line;
+                others_.name = name;
+                return;
+            }
+        }
+        if (sampling_) sample(e);
+    }
+
+    // Counts how often the labels of the first SAMPLED_LINES other lines stand, until most of
+    // them are known to stand twice or more.
+    void sample(const EdgeLine& e) {
+        const bool adding = edges_ <= SAMPLED_LINES;
+        for (const std::string_view label : {e.u, e.v}) {
+            auto it = sampled_.find(label);
+            if (it == sampled_.end()) {
+                if (!adding) continue;
+                owned_.emplace_back(label);
+                it = sampled_.emplace(owned_.back(), 0).first;
+            }
+            if (++it->second == 2) ++recurring_;
+        }
+        if (!adding && 2 * recurring_ >= sampled_.size()) sampling_ = false;
+    }
+
+    bool mostLabelsRecur() const { return 2 * recurring_ >= sampled_.size() && recurring_ > 0; }
+
+    void decideHeader() {
+        if (edges_ == 0 || options_.header == HeaderRule::No) return;
+        const std::string_view u = head_[0];
+        const std::string_view v = head_[1];
+        const bool words = !isIntegerLabel(u) && !isIntegerLabel(v);
+        std::string why;
+        if (options_.header == HeaderRule::Yes) {
+            why = "--header yes";
+        } else if (isColumnName(u) && isColumnName(v)) {
+            if (others_.nameLine != 0) {
+                form_.keptHeaderLine = firstLine();
+                form_.keptHeaderWhy = others_.name + " also stands as a label on line " +
+                                      std::to_string(others_.nameLine);
+                return;
+            }
+            why = "usual column names";
+        } else if (edges_ >= 2 && words && others_.integerLabels) {
+            why = "words above integer labels";
+        } else if (edges_ >= 2) {
+            for (std::size_t c = 2; c < head_.size() && c < COLUMNS_COMPARED && why.empty(); ++c) {
+                if (!looksNumeric(head_[c]) && others_.numeric[c]) {
+                    why = "a word above numbers in field " + std::to_string(c + 1);
                 }
             }
         }
-        why = "usual column names";
-    } else if (list.edges.size() >= 2 && !isIntegerLabel(first.u) && !isIntegerLabel(first.v) &&
-               others.integerLabels) {
-        why = "words above integer labels";
-    } else if (list.edges.size() >= 2) {
-        for (std::size_t c = 2; c < head.size() && c < COLUMNS_COMPARED && why.empty(); ++c) {
-            if (!looksNumeric(head[c]) && others.numeric[c]) {
-                why = "a word above numbers in field " + std::to_string(c + 1);
-            }
+        if (why.empty() && words && others_.nameLine == 0 && edges_ > OTHERS_FOR_LONE_WORDS &&
+            mostLabelsRecur()) {
+            why = "its two labels stand on no other line";
+        }
+        if (why.empty()) return;
+        form_.headerLine = firstLine();
+        form_.headerWhy = why;
+        form_.header = headText_;
+    }
+
+    std::uint64_t firstLine() const { return headLine_; }
+
+    EdgeListForm& form_;
+    const ReadOptions& options_;
+    const EdgeSink& sink_;
+    std::vector<std::string_view> fields_;
+    std::deque<std::string> scratch_;  // quoted labels of the line with "" turned into "
+    std::uint64_t edges_ = 0;
+    std::uint64_t headLine_ = 0;
+    std::vector<std::string> head_;  // every field of the first edge line
+    std::string headText_;
+    bool headExtra_ = false;
+    Others others_;
+    bool sampling_ = false;
+    std::unordered_map<std::string_view, std::uint32_t> sampled_;  // label -> lines it stands on
+    std::deque<std::string> owned_;                                // the labels counted
+    std::uint64_t recurring_ = 0;  // labels of sampled_ that stand on two lines or more
+    std::uint64_t extra_ = 0;
+    std::vector<std::uint64_t> extraLines_;              // the first EXTRA_LINES_NAMED + 1
+    std::vector<std::vector<std::string>> extraFields_;  // of the first two
+};
+
+// An input's lines from the start: of a text in memory, or of a file opened afresh.
+struct Source {
+    std::unique_ptr<InputFile> file;  // none for a text in memory
+    std::unique_ptr<LineReader> lines;
+};
+
+// Both readings of one input; open(pass) gives its lines from the start.
+EdgeListForm scanLines(const std::string& path, const ReadOptions& options, const EdgeSink& sink,
+                       const std::function<Source(int)>& open,
+                       const std::function<void(std::uint64_t)>& expect = {}) {
+    EdgeListForm form;
+    form.path = path;
+    {
+        const Source first = open(0);
+        const FormDecision d = decideForm(*first.lines, path, options.delimiter);
+        form.delimiter = d.delimiter;
+        form.mixedGuessed = d.mixedGuessed;
+        form.dataLines = d.dataLines;
+        form.misfits = d.misfits;
+        form.misfitLines = d.misfitLines;
+        form.misfitWhat = d.misfitWhat;
+        form.fittingLines = d.fittingLines;
+        form.crLineEnds = d.crLineEnds;
+    }
+    if (expect) expect(form.dataLines);
+    const Source second = open(1);
+    Reading reading(form, options, sink);
+    LineKinds kinds;
+    bool firstData = true;
+    std::string_view line;
+    while (second.lines->next(line)) {
+        const std::uint64_t number = second.lines->number();
+        switch (kinds.kind(line, number)) {
+            case LineKind::Blank:
+                ++form.blankLines;
+                break;
+            case LineKind::Comment:
+                ++form.commentLines;
+                break;
+            case LineKind::SizeLine:
+                form.sizeLine = number;
+                break;
+            case LineKind::Data:
+                reading.line(line, number, firstData);
+                firstData = false;
+                break;
         }
     }
-    if (why.empty()) return;
-    list.headerLine = first.line;
-    list.headerWhy = why;
-    list.edges.erase(list.edges.begin());
+    if (second.file && !second.file->unchanged()) {
+        throw InputError(path +
+                         ": the file changed while it was read; read it again once it is "
+                         "complete");
+    }
+    reading.finish();
+    return form;
 }
 
 }  // namespace
-
 bool isIntegerLabel(std::string_view label) {
     if (!label.empty() && label.front() == '-') label.remove_prefix(1);
     return !label.empty() &&
@@ -344,21 +363,7 @@ const char* delimiterName(Delimiter delimiter) {
     }
 }
 
-std::string readWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) throw InputError(path + ": cannot open: " + std::strerror(errno));
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-        throw InputError(path + ": cannot open: it is a directory");
-    }
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) throw InputError(path + ": cannot read: " + std::strerror(errno));
-    return text;
-}
+std::string readWholeFile(const std::string& path) { return readWholeInput(path); }
 
 EdgeList readEdgeList(const std::string& path, std::size_t column) {
     ReadOptions options;
@@ -367,7 +372,7 @@ EdgeList readEdgeList(const std::string& path, std::size_t column) {
 }
 
 EdgeList readEdgeList(const std::string& path, const ReadOptions& options) {
-    return parseEdgeList(path, readWholeFile(path), options);
+    return parseEdgeList(path, readWholeInput(path), options);
 }
 
 EdgeList parseEdgeList(std::string path, std::string text, std::size_t column) {
@@ -378,110 +383,50 @@ EdgeList parseEdgeList(std::string path, std::string text, std::size_t column) {
 
 EdgeList parseEdgeList(std::string path, std::string text, const ReadOptions& options) {
     EdgeList list;
-    list.path = std::move(path);
     list.text = std::make_shared<const std::string>(std::move(text));
     list.owned = std::make_shared<std::deque<std::string>>();
     const std::string_view all = *list.text;
-    refuseNonText(all, list.path);
-    std::size_t pos = 0;
-    // A byte-order mark is not part of the first label.
-    if (all.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
-    const std::size_t column = options.column;
-    const std::size_t fieldsRead = column > 2 ? column : 2;
-
-    // The lines that hold data: not blank, no comment, no Matrix Market size line.
-    std::vector<DataLine> lines;
-    bool matrixMarket = false;
-    std::uint64_t lineNo = 0;
-    while (pos < all.size()) {
-        std::size_t end = all.find('\n', pos);
-        if (end == std::string_view::npos) end = all.size();
-        const std::string_view line = all.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        std::size_t first = 0;
-        while (first < line.size() && isMixedSeparator(line[first]) && line[first] != ',') ++first;
-        if (first == line.size()) {
-            ++list.blankLines;
-            continue;
-        }
-        if (line[first] == '#' || line[first] == '%') {
-            if (lineNo == 1 && line.substr(first, 14) == "%%MatrixMarket") matrixMarket = true;
-            ++list.commentLines;
-            continue;
-        }
-        if (matrixMarket && list.sizeLine == 0) {
-            // "rows columns entries": the matrix's size, not an edge.
-            list.sizeLine = lineNo;
-            continue;
-        }
-        lines.push_back({line, lineNo});
-    }
-    list.delimiter = options.delimiter;
-    if (list.delimiter == Delimiter::Auto) {
-        list.delimiter = matrixMarket ? Delimiter::Space : chooseDelimiter(lines);
-        list.mixedGuessed = list.delimiter == Delimiter::Mixed;
-    }
-
-    std::vector<std::string_view> fields;
-    std::vector<std::string_view> head;  // every field of the first edge line
-    Others others;
-    for (const DataLine& l : lines) {
-        // A first line without a tab above tab-separated lines is split at blanks.
-        const bool blankHead = list.delimiter == Delimiter::Tab && &l == &lines.front() &&
-                               l.text.find('\t') == std::string_view::npos;
-        splitLine(list, blankHead ? Delimiter::Space : list.delimiter, l, fields);
-        if (fields.size() < 2) {
-            if (fields.size() == 1 && list.loneLabels++ == 0) list.firstLoneLabelLine = l.number;
-            if (fields.empty()) ++list.blankLines;  // only commas, say
-            continue;
-        }
-        for (std::size_t f = 0; f < 2 && list.delimiter == Delimiter::Comma; ++f) {
-            if (fields[f].empty())
-                lineError(list.path, l.number, "empty label in field " + std::to_string(f + 1));
-            if (fields[f].find('\t') != std::string_view::npos) {
-                lineError(list.path, l.number, "a label holds a tab, which no label map can hold");
-            }
-        }
-        EdgeLine edge;
-        edge.u = fields[0];
-        edge.v = fields[1];
-        if (column > 2 && fields.size() >= column) edge.column = fields[column - 1];
-        edge.line = l.number;
-        edge.fields = static_cast<std::uint32_t>(std::min<std::size_t>(fields.size(), UINT32_MAX));
-        if (list.edges.empty()) {
-            head = fields;
-        } else {
-            others.integerLabels =
-                others.integerLabels && isIntegerLabel(edge.u) && isIntegerLabel(edge.v);
-            for (std::size_t c = 2; c < COLUMNS_COMPARED; ++c) {
-                others.numeric[c] =
-                    others.numeric[c] && c < fields.size() && looksNumeric(fields[c]);
-            }
-        }
-        list.edges.push_back(edge);
-    }
-    decideHeader(list, head, others, options.header);
-    if (list.headerLine != 0) {
-        for (const DataLine& l : lines) {
-            if (l.number == list.headerLine)
-                list.header = std::string(trimmed(l.text, isBlankChar));
-        }
-    }
-    for (const EdgeLine& e : list.edges) {
-        if (e.fields <= fieldsRead) continue;
-        if (list.extraColumns++ == 0) {
-            list.firstExtraColumnLine = e.line;
-            for (const DataLine& l : lines) {
-                if (l.number != e.line) continue;
-                splitLine(list, list.delimiter, l, fields);
-                list.firstExtraFields.assign(fields.begin(), fields.end());
-            }
-        }
-        if (list.extraColumnLines.size() < EXTRA_LINES_NAMED)
-            list.extraColumnLines.push_back(e.line);
-    }
+    // Views into the text stay; a quoted label with "" was unquoted into a copy, kept here.
+    const auto keep = [&](std::string_view& view) {
+        if (view.empty() || (view.data() >= all.data() && view.data() < all.data() + all.size()))
+            return;
+        list.owned->emplace_back(view);
+        view = list.owned->back();
+    };
+    const EdgeSink sink = [&](const EdgeLine& line) {
+        EdgeLine e = line;
+        keep(e.u);
+        keep(e.v);
+        keep(e.column);
+        list.edges.push_back(e);
+    };
+    EdgeListForm form = scanLines(path, options, sink, [&](int) {
+        Source source;
+        source.lines = std::make_unique<LineReader>(all, path);
+        return source;
+    });
+    static_cast<EdgeListForm&>(list) = std::move(form);
+    list.path = std::move(path);
+    if (list.headerLine != 0) list.edges.erase(list.edges.begin());
     return list;
+}
+
+EdgeListForm scanEdgeList(const std::string& path, const ReadOptions& options, const EdgeSink& sink,
+                          const std::function<void(std::uint64_t)>& expect) {
+    FileStamp stamp;
+    const auto open = [&](int pass) {
+        Source source;
+        source.file = std::make_unique<InputFile>(path);
+        if (pass == 0) stamp = source.file->stamp();
+        if (pass == 1 && !(source.file->stamp() == stamp)) {
+            throw InputError(path +
+                             ": the file changed while it was read; read it again once it is "
+                             "complete");
+        }
+        source.lines = std::make_unique<LineReader>(*source.file);
+        return source;
+    };
+    return scanLines(path, options, sink, open, expect);
 }
 
 }  // namespace telvo::common

@@ -32,7 +32,11 @@ void IdsMap::add(std::uint32_t id, std::string label) {
 }
 
 std::string formatIdsMap(const std::vector<std::string_view>& labels) {
+    std::size_t size = 0;  // sized first: a map of millions of labels is large
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        size += std::to_string(i + 1).size() + labels[i].size() + 2;
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         text += std::to_string(i + 1);
         text += '\t';
@@ -86,7 +90,7 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
 IdsMap readIdsMap(const std::string& path) {
     // telvo-prep's map is taken only with the series it was written for.
     common::checkSeriesOfMap(path);
-    return parseIdsMap(readWholeFile(path), path);
+    return parseIdsMap(readWholeFile(path), path, true);
 }
 
 }  // namespace telvo::tools

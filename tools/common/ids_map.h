@@ -38,9 +38,10 @@ std::string formatIdsMap(const std::vector<std::string_view>& labels);
 
 // Throws InputError naming the file and the line for anything but the format above: a line
 // without a tab, an id that is no decimal number in 1..4294967294 or does not rise, an empty
-// label, a label with white space (it could not stand in a cover) or one given to two ids.
-// With blanks, a label may hold blanks (not tabs or carriage returns): for readers that keep
-// such labels apart in what they write. readIdsMap refuses a map PREFIX.ids whose manifest
+// label, a label with white space or one given to two ids. With blanks, a label may hold
+// blanks (not tabs or carriage returns), as telvo-prep reads them from tab-separated and CSV
+// files: every reader of a map keeps such labels apart in what it writes (members separated
+// by tabs), so readIdsMap takes them. readIdsMap refuses a map PREFIX.ids whose manifest
 // PREFIX.series stands beside it and does not list it as it is (a map of another series).
 IdsMap readIdsMap(const std::string& path);
 IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks = false);

@@ -12,7 +12,10 @@
 #include "common/cover.h"
 #include "common/events.h"
 #include "common/ids_map.h"
+#include "common/standard_output.h"
 #include "compare.h"
+#include "drift.h"
+#include "recompute.h"
 #include "run_files.h"
 #include "score.h"
 #include "series.h"
@@ -34,13 +37,18 @@ const char* const OVERVIEW = R"(Usage: telvo-eval <verb> [options] ...
   track PREFIX K THRESHOLD              lineages and events of a run, with a picture
   sweep BASE [THRESHOLDS]               telvo's static stage at many thresholds, compared
   events FOUND_EVENTS PLANTED_EVENTS    precision and recall of detected events
+  drift PREFIX K THRESHOLD              each snapshot's dynamic cover against the static
+                                        stage on its graph, and against edge order alone
+  recompute PREFIX K THRESHOLD          the static stage on every snapshot's graph, written
+                                        beside telvo's files (_CID_STATIC_)
 
 PREFIX K THRESHOLD are telvo's own arguments (headline_0.txt 25 0.7); PREFIX may also be
 the part before "_0.txt" (headline). "telvo-eval <verb> --help" tells more.
 )";
 
 const char* const SCORE_HELP =
-    R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE] [--nodes FILE] [--singletons]
+    R"(Usage: telvo-eval score FOUND TRUTH [--ids FILE | --no-ids] [--nodes FILE] [--singletons] [--force]
+                        [--found-form F] [--truth-form F]
 
 Compares two covers and prints "label = value" lines: overlapping NMI with the max
 normalisation (McDaid, Greene, Hurley 2011) and in the form of Lancichinetti, Fortunato,
@@ -48,36 +56,42 @@ Kertesz (2009), the Omega index, best-match F1 both ways and their harmonic mean
 the files cover the nodes. A cover is one community per line (members separated by white
 space, any labels; empty lines are skipped and counted), "<number><TAB><members>" lines
 (telvo-prep back's .labels.txt, track's communities/<t>.txt) or a community.dat ("<node><TAB>
-<communities>"); the form is told from the file. A warning says when the two share under
-half their nodes.
+<communities>"); the form is told from the file. A telvo community file P_t_CID_TELVO_70.txt
+of a telvo-prep series (P.series beside it lists P.ids) is read in the labels of P.ids, with
+a note. Covers that share under half the nodes of the smaller one are refused, naming both
+counts; a lesser mismatch (0-based against 1-based ids) gets a warning.
 
   --ids FILE      telvo-prep's map (PREFIX.ids): FOUND holds telvo's node ids, to be
                   compared as the labels they stand for
+  --no-ids        no map: telvo's ids are compared as they are
   --nodes FILE    more nodes of the node set: the labels of an edge list (comments, a header
                   and further columns such as weights left out), or every word of a list of
                   labels; by default the node set is the union of the covers' members
   --singletons    every node a cover leaves out becomes a community of its own there first
-  --grow          run telvo --grow; without it the sweep takes --grow when the base is
-                  beyond telvo's default capacities (node ids above 63732, a node of more
-                  than 2500 links, an edge whose ends share more than 998 neighbours), and
-                  says so in a note
+  --force         score covers that share under half their nodes (with a warning)
+  --found-form F, --truth-form F
+                  how the cover is written, where the file cannot tell: lines (one community
+                  per line), numbered (<number><TAB><members>) or by-node (<node><TAB>
+                  <communities>, as community.dat and node<TAB>group truths)
 )";
 
 const char* const SERIES_HELP =
-    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--ids FILE] [--singletons]
+    R"(Usage: telvo-eval score-series PREFIX K THRESHOLD TRUTH_PREFIX [--ids FILE | --no-ids] [--singletons] [--force]
 
 Scores the community file of every snapshot 0..K of the telvo run "telvo PREFIX K THRESHOLD"
 against TRUTH_PREFIX_t.cover (as telvo-gen writes them; any form score reads) and prints a
 tab-separated table, one line per snapshot. The node set of a snapshot is every node with a
-link, replayed from the run's base and change files, plus every member of either cover.
+link, replayed from the run's base and change files, plus every member of either cover. A
+run of a telvo-prep series (PREFIX.series lists PREFIX.ids) is scored in the labels of
+PREFIX.ids, with a note. The first snapshot whose covers share under half the nodes of the
+smaller one ends the verb, naming both counts.
 
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels, and
                   telvo's ids (members and node set) are compared as the labels they stand for
+  --no-ids        no map: telvo's ids are compared as they are
   --singletons    every node a cover leaves out becomes a community of its own there first
-  --grow          run telvo --grow; without it the sweep takes --grow when the base is
-                  beyond telvo's default capacities (node ids above 63732, a node of more
-                  than 2500 links, an edge whose ends share more than 998 neighbours), and
-                  says so in a note
+  --force         score covers that share under half their nodes (with a warning)
+  --truth-form F  how the truths are written: lines, numbered or by-node (as score takes it)
 )";
 
 const char* const TRACK_HELP = R"(Usage: telvo-eval track PREFIX K THRESHOLD [options]
@@ -102,6 +116,59 @@ and prints the summary's main columns as a table.
   --out DIR       output folder (default: the base file's name less ".txt", "_track_" and
                   the threshold percentage, e.g. headline_0_track_70)
   --title TEXT    the picture's title (default: telvo's command line)
+  --covers static the recompute's files P_t_CID_STATIC_<percent>.txt (telvo-eval recompute)
+                  instead of telvo's; the default folder is then headline_0_track_static_70
+                  (--covers dynamic, telvo's own, is the default; --log needs them)
+)";
+
+const char* const DRIFT_HELP = R"(Usage: telvo-eval drift PREFIX K THRESHOLD [options]
+
+Sets the dynamic covers of the telvo run "telvo PREFIX K THRESHOLD" against telvo's static
+stage on the same graph. For each measured snapshot the graph is replayed from the run's files
+(the base file's lines, then the arrivals in file order, removals taken out in place) and the
+static stage runs on it, the same telvo binary in a scratch folder of its own: the recompute;
+then on R shuffled orders of the same lines. Per snapshot: NMI max and Omega between the
+dynamic cover and the recompute, and between the recompute and each shuffle (the band that
+edge order alone gives); communities, coverage, largest community and its density for both;
+and against the truth with --truth. Writes drift.tsv and series.svg (the run's picture with a
+drift panel) into the output folder, both complete or neither, prints the main columns and
+the settings, and one verdict line on standard error.
+
+  --every J       every J-th snapshot and the last (default 1: every snapshot)
+  --orders R      shuffled orders per snapshot (default 2; 0 for none)
+  --seed S        the shuffles' seed (default 1); the same seed gives the same orders
+  --truth PREFIX  covers PREFIX_t.cover (telvo-gen's) to score both covers against, as
+                  score-series scores them
+  --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels; by
+                  default the map of the run's telvo-prep series, when there is one
+  --no-ids        no map: telvo's ids are compared as they are
+  --force         score covers that share under half their nodes (with a warning)
+  --jobs N        static runs at a time (default: every core this process may use); no
+                  output depends on it
+  --grow          run telvo --grow; without it a snapshot's graph beyond telvo's default
+                  capacities takes --grow from there on, and a note says so
+  --out DIR       output folder (default: the base file's name less ".txt", "_drift_" and
+                  the threshold percentage, e.g. headline_0_drift_70)
+  --title TEXT    the picture's title (default: telvo's command line)
+)";
+
+const char* const RECOMPUTE_HELP = R"(Usage: telvo-eval recompute PREFIX K THRESHOLD [options]
+
+Runs telvo's static stage on the graph of every snapshot 0..K of the run "telvo PREFIX K
+THRESHOLD" (replayed as drift replays it; the same telvo binary, each snapshot a process of its
+own in a scratch folder) and writes <snapshot less .txt>_CID_STATIC_<percent>.txt beside each
+snapshot file, never over telvo's files, all of them complete or none. Snapshot 0's file is
+telvo's own first community file, byte for byte. Then "telvo-eval track PREFIX K THRESHOLD
+--covers static" gives them stable ids, events and a picture.
+
+  --jobs N        static runs at a time (default: every core this process may use); no
+                  output depends on it
+  --orders R      also run R shuffled orders of each snapshot's lines and keep, of the file's
+                  order and the shuffles, the cover whose mean NMI max against the others is
+                  highest (the medoid), named in the table (default 0: the file's order)
+  --seed S        the shuffles' seed (default 1)
+  --grow          run telvo --grow; without it a snapshot's graph beyond telvo's default
+                  capacities takes --grow from there on, and a note says so
 )";
 
 const char* const EVENTS_HELP =
@@ -116,7 +183,7 @@ least X (default 0.3) in members; each event matches at most once.
 )";
 
 const char* const SWEEP_HELP =
-    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE] [--singletons]] [--grow]
+    R"(Usage: telvo-eval sweep BASE [THRESHOLDS] [--truth COVER [--ids FILE | --no-ids] [--singletons] [--force]] [--grow]
 
 Runs telvo's static stage on the base file BASE (or BASE_0.txt) at each threshold and prints
 a tab-separated table, one line per threshold: the non-empty communities, coverage (the share
@@ -130,9 +197,15 @@ folder of its own; it is found in TELVO_BIN_DIR, beside telvo-eval or on PATH.
   THRESHOLDS      thresholds and ranges FROM:TO:STEP separated by commas
                   (default 0.1:1.5:0.1)
   --truth COVER   a cover to score each threshold's communities against (any form score
-                  reads); the node set is the base file's nodes with a link plus its members
+                  reads); the node set is the base file's nodes with a link plus its members;
+                  a base P_0.txt of a telvo-prep series (P.series lists P.ids) is scored in
+                  the labels of P.ids, with a note
   --ids FILE      telvo-prep's map (PREFIX.ids): the truth is in the original labels
+  --no-ids        no map: telvo's ids are compared as they are
   --singletons    every node a cover leaves out becomes a community of its own there first
+  --force         score communities that share under half their nodes with the truth,
+                  which is refused otherwise
+  --truth-form F  how the truth is written: lines, numbered or by-node (as score takes it)
   --grow          run telvo --grow; without it the sweep takes --grow when the base is
                   beyond telvo's default capacities (node ids above 63732, a node of more
                   than 2500 links, an edge whose ends share more than 998 neighbours), and
@@ -191,6 +264,21 @@ public:
         return it == values.end() ? std::string() : it->second;
     }
 
+    std::uint64_t whole(const std::string& name, std::uint64_t fallback, std::uint64_t least,
+                        std::uint64_t most) const {
+        if (!has(name)) return fallback;
+        const std::string text = value(name);
+        std::uint64_t x = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+        if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || x < least ||
+            x > most) {
+            throw Usage{"option " + name + " takes a whole number from " + std::to_string(least) +
+                            " to " + std::to_string(most) + ", not '" + text + "'",
+                        help_};
+        }
+        return x;
+    }
+
     double share(const std::string& name, double fallback) const {
         if (!has(name)) return fallback;
         const std::string text = value(name);
@@ -234,39 +322,88 @@ void warn(const std::string& warning) {
     if (!warning.empty()) std::cerr << "telvo-eval: warning: " << warning << '\n';
 }
 
+void note(const std::string& text) {
+    if (!text.empty()) std::cerr << "telvo-eval: note: " << text << '\n';
+}
+
+// --ids and --no-ids: the map to read telvo's ids through, none, or the one found beside the
+// files (empty: not given).
+void refuseBothMaps(const Arguments& a, const char* help) {
+    if (a.has("--ids") && a.has("--no-ids")) {
+        throw Usage{"options --ids and --no-ids exclude each other", help};
+    }
+}
+
+// How the cover of option (--truth-form, --found-form) is read: the form it names, or the one
+// told from the file.
+tools::CoverReading coverReading(const Arguments& a, const char* option, const char* help) {
+    tools::CoverReading reading;
+    reading.option = option;
+    if (!a.has(option)) return reading;
+    tools::CoverForm form{};
+    if (!tools::parseCoverForm(a.value(option), form)) {
+        throw Usage{std::string("option ") + option + " takes lines, numbered or by-node, not '" +
+                        a.value(option) + "'",
+                    help};
+    }
+    reading.form = form;
+    return reading;
+}
+
 int score(Arguments& a) {
-    a.parse({"--nodes", "--ids"}, {"--singletons"});
+    a.parse({"--nodes", "--ids", "--found-form", "--truth-form"},
+            {"--singletons", "--no-ids", "--force"});
     a.expect(2);
+    refuseBothMaps(a, SCORE_HELP);
     const std::string& foundPath = a.positional[0];
     const std::string& truthPath = a.positional[1];
-    tools::Cover found = tools::readCover(foundPath);
-    const tools::Cover truth = tools::readCover(truthPath);
+    const tools::CoverReading foundReading = coverReading(a, "--found-form", SCORE_HELP);
+    const tools::CoverReading truthReading = coverReading(a, "--truth-form", SCORE_HELP);
+    tools::Cover found = tools::readCover(foundPath, foundReading);
+    tools::Cover truth = tools::readCover(truthPath, truthReading);
+    bool mapped = false;
     if (a.has("--ids")) {
         found = eval::labelledCover(found, tools::readIdsMap(a.value("--ids")), foundPath,
                                     a.value("--ids"));
+    } else if (!a.has("--no-ids")) {
+        // A telvo community file of a telvo-prep series is in telvo's ids, its truth in labels.
+        std::vector<std::pair<std::string, std::string>> byMap;
+        for (auto [cover, path] : {std::pair{&found, &foundPath}, std::pair{&truth, &truthPath}}) {
+            const std::string map = eval::seriesMapOf(*path);
+            if (map.empty()) continue;
+            *cover = eval::labelledCover(*cover, tools::readIdsMap(map), *path, map);
+            byMap.emplace_back(*path, map);
+            mapped = mapped || cover == &found;
+        }
+        if (!byMap.empty()) note(eval::defaultMapNote(byMap));
     }
     std::vector<std::string> nodes;
     if (a.has("--nodes")) nodes = eval::readNodeSet(a.value("--nodes"));
-    warn(eval::nodeMismatch(found, foundPath, truth, truthPath));
+    warn(eval::refuseFewShared(eval::nodeMismatch(found, foundPath, truth, truthPath, mapped),
+                               a.has("--force")));
     eval::printScoreReport(std::cout,
                            eval::scoreLabelled(found, truth, nodes, a.has("--singletons")));
     return EXIT_OK;
 }
 
 int scoreSeries(Arguments& a) {
-    a.parse({"--ids"}, {"--singletons"});
+    a.parse({"--ids", "--truth-form"}, {"--singletons", "--no-ids", "--force"});
     a.expect(4);
+    refuseBothMaps(a, SERIES_HELP);
     eval::ScoreSeriesOptions options;
+    options.truthReading = coverReading(a, "--truth-form", SERIES_HELP);
     options.run = a.run(0);
     options.truthPrefix = a.positional[3];
     options.idsPath = a.value("--ids");
+    options.noIds = a.has("--no-ids");
     options.singletons = a.has("--singletons");
+    options.force = a.has("--force");
     eval::scoreSeries(options, std::cout, std::cerr);
     return EXIT_OK;
 }
 
 int track(Arguments& a) {
-    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out", "--title"}, {});
+    a.parse({"--jaccard", "--resize", "--ids", "--log", "--out", "--title", "--covers"}, {});
     a.expect(3);
     eval::TrackOptions options;
     options.run = a.run(0);
@@ -282,12 +419,28 @@ int track(Arguments& a) {
             throw Usage{std::string("option ") + name + " needs a value", TRACK_HELP};
         }
     }
+    if (a.has("--covers")) {
+        const std::string covers = a.value("--covers");
+        if (covers != "static" && covers != "dynamic") {
+            throw Usage{"option --covers takes static or dynamic, not '" + covers + "'",
+                        TRACK_HELP};
+        }
+        if (covers == "static") options.covers = eval::Covers::Static;
+    }
+    if (options.covers == eval::Covers::Static && a.has("--log")) {
+        throw Usage{
+            "option --log is telvo's output of the dynamic run: it does not go with "
+            "--covers static",
+            TRACK_HELP};
+    }
     eval::track(options, std::cout);
     return EXIT_OK;
 }
 
 int sweep(Arguments& a) {
-    a.parse({"--truth", "--ids"}, {"--singletons", "--grow"});
+    a.parse({"--truth", "--ids", "--truth-form"},
+            {"--singletons", "--grow", "--no-ids", "--force"});
+    refuseBothMaps(a, SWEEP_HELP);
     if (a.positional.size() != 1 && a.positional.size() != 2) {
         throw Usage{"expected BASE and optionally THRESHOLDS, got " +
                         std::to_string(a.positional.size()) + " arguments",
@@ -299,8 +452,11 @@ int sweep(Arguments& a) {
     const std::string list = a.positional.size() == 2 ? a.positional[1] : eval::DEFAULT_THRESHOLDS;
     if (!eval::parseThresholds(list, options.thresholds, why)) throw Usage{why, SWEEP_HELP};
     options.truthPath = a.value("--truth");
+    options.truthReading = coverReading(a, "--truth-form", SWEEP_HELP);
     options.idsPath = a.value("--ids");
     options.singletons = a.has("--singletons");
+    options.noIds = a.has("--no-ids");
+    options.force = a.has("--force");
     options.grow = a.has("--grow");
     for (const char* name : {"--truth", "--ids"}) {
         if (a.has(name) && a.value(name).empty()) {
@@ -309,6 +465,9 @@ int sweep(Arguments& a) {
     }
     if (options.truthPath.empty() && (a.has("--ids") || options.singletons)) {
         throw Usage{"options --ids and --singletons need --truth", SWEEP_HELP};
+    }
+    if (options.truthPath.empty() && (options.noIds || options.force || a.has("--truth-form"))) {
+        throw Usage{"options --no-ids, --force and --truth-form need --truth", SWEEP_HELP};
     }
     eval::sweep(options, std::cout, std::cerr);
     return EXIT_OK;
@@ -329,6 +488,53 @@ int events(Arguments& a) {
     return EXIT_OK;
 }
 
+eval::StaticSeriesOptions staticSeries(const Arguments& a, std::uint32_t orders) {
+    eval::StaticSeriesOptions o;
+    o.orders = static_cast<std::uint32_t>(a.whole("--orders", orders, 0, eval::MAX_ORDERS));
+    o.seed = a.whole("--seed", eval::DEFAULT_SEED, 0, UINT64_MAX);
+    o.jobs = static_cast<std::uint32_t>(a.whole("--jobs", 0, 1, 4096));
+    o.grow = a.has("--grow");
+    return o;
+}
+
+int drift(Arguments& a) {
+    a.parse({"--every", "--orders", "--seed", "--truth", "--ids", "--jobs", "--out", "--title"},
+            {"--grow", "--no-ids", "--force"});
+    a.expect(3);
+    refuseBothMaps(a, DRIFT_HELP);
+    eval::DriftOptions options;
+    options.run = a.run(0);
+    options.series = staticSeries(a, 2);
+    options.series.every =
+        static_cast<std::uint32_t>(a.whole("--every", 1, 1, eval::MAX_CHANGE_FILES));
+    options.truthPrefix = a.value("--truth");
+    options.idsPath = a.value("--ids");
+    options.noIds = a.has("--no-ids");
+    options.force = a.has("--force");
+    options.outDir = a.value("--out");
+    options.title = a.value("--title");
+    for (const char* name : {"--truth", "--ids", "--out", "--title"}) {
+        if (a.has(name) && a.value(name).empty()) {
+            throw Usage{std::string("option ") + name + " needs a value", DRIFT_HELP};
+        }
+    }
+    if (options.truthPrefix.empty() && (a.has("--ids") || options.noIds || options.force)) {
+        throw Usage{"options --ids, --no-ids and --force need --truth", DRIFT_HELP};
+    }
+    eval::drift(options, std::cout, std::cerr);
+    return EXIT_OK;
+}
+
+int recompute(Arguments& a) {
+    a.parse({"--jobs", "--orders", "--seed"}, {"--grow"});
+    a.expect(3);
+    eval::RecomputeOptions options;
+    options.run = a.run(0);
+    options.series = staticSeries(a, 0);
+    eval::recompute(options, std::cout, std::cerr);
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,7 +546,7 @@ int main(int argc, char** argv) {
     const std::string& verb = all[0];
     if (verb == "--help" || verb == "-h" || verb == "help") {
         std::cout << OVERVIEW;
-        return EXIT_OK;
+        return common::flushedOutput("telvo-eval", EXIT_OK);
     }
     struct Verb {
         const char* name;
@@ -351,19 +557,20 @@ int main(int argc, char** argv) {
                           {"score-series", SERIES_HELP, scoreSeries},
                           {"track", TRACK_HELP, track},
                           {"sweep", SWEEP_HELP, sweep},
-                          {"events", EVENTS_HELP, events}};
+                          {"events", EVENTS_HELP, events},
+                          {"drift", DRIFT_HELP, drift},
+                          {"recompute", RECOMPUTE_HELP, recompute}};
     for (const Verb& v : verbs) {
         if (verb != v.name) continue;
         Arguments arguments(std::vector<std::string>(all.begin() + 1, all.end()), v.help);
+        const std::string tool = std::string("telvo-eval ") + v.name;
         try {
             v.run(arguments);
-            std::cout.flush();
-            if (!std::cout) throw tools::InputError("cannot write the standard output");
-            return EXIT_OK;
+            return common::flushedOutput(tool.c_str(), EXIT_OK);
         } catch (const Usage& u) {
             if (u.message.empty()) {
                 std::cout << u.text;
-                return EXIT_OK;
+                return common::flushedOutput(tool.c_str(), EXIT_OK);
             }
             std::cerr << "telvo-eval " << v.name << ": " << u.message << "\n\n" << u.text;
             return EXIT_USAGE;

@@ -8,15 +8,27 @@
 
 #include "common/cover.h"
 #include "common/series_manifest.h"
+#include "scanner.h"
 
 namespace telvo::eval {
 
 std::string baseFileOf(const std::string& prefix) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(prefix, ec) ? prefix : prefix + "_0.txt";
+    if (std::filesystem::is_regular_file(prefix, ec)) return prefix;
+    const std::string base = prefix + "_0.txt";
+    // A missing file given by its name is named as given, not as nosuch_0.txt_0.txt.
+    const bool named = prefix.size() > 4 && prefix.compare(prefix.size() - 4, 4, ".txt") == 0;
+    return named && !std::filesystem::exists(base, ec) ? prefix : base;
 }
 
-RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double threshold) {
+std::string staticCommunityFileName(const std::string& snapshot, double threshold) {
+    const std::size_t stem = snapshot.size() >= 4 ? snapshot.size() - 4 : 0;
+    return snapshot.substr(0, stem) + "_CID_STATIC_" + std::to_string(thresholdPercent(threshold)) +
+           ".txt";
+}
+
+RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double threshold,
+                  Covers covers) {
     const std::string base = baseFileOf(prefix);
     RunFiles files;
     const std::string changes = changeFilePrefix(base);
@@ -28,61 +40,60 @@ RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double t
     common::checkSeriesOfBase(base, files.snapshots);
     std::map<std::string, std::size_t> owner;
     for (std::size_t t = 0; t < files.snapshots.size(); ++t) {
-        const std::string name = communityFileName(files.snapshots[t], threshold);
+        const std::string name = covers == Covers::Static
+                                     ? staticCommunityFileName(files.snapshots[t], threshold)
+                                     : communityFileName(files.snapshots[t], threshold);
         const auto [it, fresh] = owner.emplace(name, t);
         if (!fresh) {
             throw tools::InputError("snapshots " + std::to_string(it->second) + " and " +
                                     std::to_string(t) + " share the community file " + name +
-                                    ", which telvo overwrote");
+                                    (covers == Covers::Static
+                                         ? ", which one recompute would write twice"
+                                         : ", which telvo overwrote"));
         }
         files.communityFiles.push_back(name);
     }
     return files;
 }
 
-namespace {
-
-// A number as the scans "%u" and "%d" take it: optional sign, then decimal digits.
-struct Scanner {
-    const std::string& text;
-    const std::string& path;
-    std::size_t at = 0;
-    std::uint64_t line = 1;
-
-    // False at the end of the text or at text that is no number (the end of the list).
-    bool next(std::int64_t& value) {
-        while (at < text.size() && (tools::isBlank(text[at]) || text[at] == '\n')) {
-            if (text[at++] == '\n') ++line;
-        }
-        std::size_t i = at;
-        bool negative = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        const std::size_t digits = i;
-        std::uint64_t magnitude = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-            if (magnitude <= (std::uint64_t{1} << 40)) magnitude = magnitude * 10 + (text[i] - '0');
-        }
-        if (i == digits) return false;
-        at = i;
-        const auto signedValue = static_cast<std::int64_t>(magnitude);
-        value = negative ? -signedValue : signedValue;
-        return true;
+std::string seriesMapOf(const std::string& file) {
+    namespace fs = std::filesystem;
+    const auto digits = [](const std::string& s) {
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto endsTxt = [](const std::string& s) {
+        return s.size() > 4 && s.compare(s.size() - 4, 4, ".txt") == 0;
+    };
+    std::string snapshot = fs::path(file).filename().string();
+    if (!endsTxt(snapshot)) return "";
+    const std::size_t mark = snapshot.rfind("_CID_TELVO_");
+    if (mark != std::string::npos) {
+        // telvo's own name only: the percentage (which may be negative), then ".txt".
+        std::string percent = snapshot.substr(mark + 11, snapshot.size() - mark - 15);
+        if (!percent.empty() && percent[0] == '-') percent.erase(0, 1);
+        if (!digits(percent)) return "";
+        snapshot = snapshot.substr(0, mark) + ".txt";
     }
-
-    [[noreturn]] void refuse(const std::string& why) const {
-        throw tools::InputError(path + ":" + std::to_string(line) + ": " + why);
+    const std::size_t underscore = snapshot.rfind('_');
+    if (underscore == std::string::npos || underscore == 0 ||
+        !digits(snapshot.substr(underscore + 1, snapshot.size() - underscore - 5))) {
+        return "";
     }
-};
-
-std::uint32_t nodeId(const Scanner& scan, std::int64_t value) {
-    if (value < 0 || value > MAX_NODE_ID) {
-        scan.refuse("node id " + std::to_string(value) + " outside 0.." +
-                    std::to_string(MAX_NODE_ID) + ", which telvo refuses");
-    }
-    return static_cast<std::uint32_t>(value);
+    const fs::path folder = fs::path(file).parent_path();
+    const std::string series = snapshot.substr(0, underscore);
+    const std::string manifestPath = (folder / (series + ".series")).string();
+    std::error_code ec;
+    if (!fs::is_regular_file(manifestPath, ec)) return "";
+    const common::Manifest manifest =
+        common::parseManifest(tools::readWholeFile(manifestPath), manifestPath);
+    const auto listed = [&](const std::string& name) {
+        return std::any_of(manifest.files.begin(), manifest.files.end(),
+                           [&](const common::ManifestFile& f) { return f.name == name; });
+    };
+    if (!listed(series + ".ids") || !listed(snapshot)) return "";
+    return (folder / (series + ".ids")).string();
 }
-
-}  // namespace
 
 void GraphReplay::link(std::uint32_t u, std::uint32_t v) {
     if (u == v || u == 0 || v == 0) return;

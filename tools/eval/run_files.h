@@ -29,14 +29,31 @@ struct RunFiles {
     std::vector<std::string> communityFiles;  // one per snapshot
 };
 
+// Whose covers a run's community files hold: telvo's own, or the static stage's on every
+// snapshot's graph that telvo-eval recompute writes beside them.
+enum class Covers : std::uint8_t { Dynamic, Static };
+
+// The snapshot's name less its last four characters, "_CID_STATIC_", the percentage, ".txt":
+// telvo's name with STATIC for TELVO, so that the two never meet.
+std::string staticCommunityFileName(const std::string& snapshot, double threshold);
+
 // prefix when a regular file of that name exists, else prefix + "_0.txt": "headline" names the
-// base file of "telvo headline_0.txt ...".
+// base file of "telvo headline_0.txt ...". A missing prefix ending in ".txt" is itself, so
+// that the message names the file the user gave.
 std::string baseFileOf(const std::string& prefix);
 
 // prefix is telvo's first argument when a file of that name exists, else prefix + "_0.txt"
 // (so "headline" names the run of "telvo headline_0.txt ..."). Throws InputError when two
-// snapshots share a community file, since telvo then overwrote the earlier one.
-RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double threshold);
+// snapshots share a community file, since telvo then overwrote the earlier one. The community
+// files are telvo's, or with Covers::Static the recompute's.
+RunFiles runFiles(const std::string& prefix, std::uint32_t changeFiles, double threshold,
+                  Covers covers = Covers::Dynamic);
+
+// The label map of the telvo-prep series a file of a run belongs to: for snapshot file P_t.txt
+// or its community file P_t_CID_TELVO_<percent>.txt, P.ids, when the manifest P.series beside
+// it lists both P.ids and P_t.txt; empty otherwise (a run of telvo-gen's, a hand-made file).
+// Throws InputError for a manifest that is no manifest telvo-prep writes.
+std::string seriesMapOf(const std::string& file);
 
 struct GraphSize {
     std::uint32_t nodes = 0;  // nodes with at least one link

@@ -150,8 +150,7 @@ tools::Cover labelledCover(const tools::Cover& cover, const tools::IdsMap& ids,
 }
 
 std::vector<std::string> readNodeSet(const std::string& path) {
-    std::string text = tools::readWholeFile(path);
-    tools::requireText(text, path);
+    const std::string text = tools::readTextFile(path);
     std::vector<std::string> nodes;
     const common::EdgeList list = common::parseEdgeList(path, text);
     const bool edgeList =
@@ -173,12 +172,13 @@ std::vector<std::string> readNodeSet(const std::string& path) {
     return nodes;
 }
 
-std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
-                         const std::string& bName) {
+NodeMismatch nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
+                          const std::string& bName, bool mapped) {
     const LabelSet inA(a);
     const LabelSet inB(b);
-    if (inA.empty() || inB.empty()) return "";
+    if (inA.empty() || inB.empty()) return {};
     const std::uint64_t shared = sharedCount(inA, inB);
+    const bool few = 2 * shared < std::min(inA.size(), inB.size());
     const std::string counts =
         " of their " + std::to_string(inA.size()) + " and " + std::to_string(inB.size()) + " nodes";
     const bool numbersA = allNumbers(inA);
@@ -187,22 +187,38 @@ std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const 
         const bool zeroInA = inA.has("0");
         const std::uint64_t shifted = zeroInA ? sharedShifted(inA, inB) : sharedShifted(inB, inA);
         if (shifted > shared) {
-            return (zeroInA ? aName : bName) + " holds node 0 and " + (zeroInA ? bName : aName) +
-                   " does not: shifted by one they would share " + std::to_string(shifted) +
-                   counts + ", not " + std::to_string(shared) +
-                   " (0-based ids against telvo's, which start at 1? telvo-prep static numbers "
-                   "0-based labels from 1: give --ids PREFIX.ids)";
+            return {(zeroInA ? aName : bName) + " holds node 0 and " + (zeroInA ? bName : aName) +
+                        " does not: shifted by one they would share " + std::to_string(shifted) +
+                        counts + ", not " + std::to_string(shared) +
+                        " (0-based ids against telvo's, which start at 1? telvo-prep static "
+                        "numbers 0-based labels from 1: give --ids PREFIX.ids)",
+                    few};
         }
     }
-    if (2 * shared >= std::min(inA.size(), inB.size())) return "";
+    if (!few) return {};
     std::string why = ": covers of different graphs?";
     if (numbersA != numbersB) {
         why = ": " + (numbersA ? aName : bName) + " holds numbers and " +
               (numbersA ? bName : aName) +
-              " labels (telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's "
-              "map)";
+              (mapped ? " labels (" + aName +
+                            " was read in the labels of its series' map: is the other in "
+                            "telvo's ids? --no-ids compares the ids as they are)"
+                      : " labels (telvo's node ids against labels? give --ids PREFIX.ids, "
+                        "telvo-prep's map)");
     }
-    return aName + " and " + bName + " share " + std::to_string(shared) + counts + why;
+    return {aName + " and " + bName + " share " + std::to_string(shared) + counts + why, true};
+}
+
+std::string refuseFewShared(const NodeMismatch& mismatch, bool force) {
+    if (mismatch.few && !force) {
+        // The hint joins the text's closing parenthesis where it has one.
+        const std::string& text = mismatch.text;
+        const char* const hint = "--force scores them anyway";
+        throw tools::InputError(
+            "no score: " + (text.back() == ')' ? text.substr(0, text.size() - 1) + "; " + hint + ")"
+                                               : text + " (" + hint + ")"));
+    }
+    return mismatch.text;
 }
 
 ScoreReport scoreLabelled(const tools::Cover& found, const tools::Cover& truth,
@@ -233,6 +249,14 @@ ScoreReport scoreLabelled(const tools::Cover& found, const tools::Cover& truth,
     }
     report.scores = scoreCovers(f, t, n);
     return report;
+}
+
+std::string defaultMapNote(const std::vector<std::pair<std::string, std::string>>& fileAndMap) {
+    std::string note = "scored in labels, as the map of the series says: ";
+    for (std::size_t i = 0; i < fileAndMap.size(); ++i) {
+        note += (i > 0 ? ", " : "") + fileAndMap[i].first + " through " + fileAndMap[i].second;
+    }
+    return note + " (--no-ids compares telvo's ids as they are)";
 }
 
 void printScoreReport(std::ostream& out, const ScoreReport& r) {

@@ -47,12 +47,24 @@ tools::Cover labelledCover(const tools::Cover& cover, const tools::IdsMap& ids,
 // InputError when the file cannot be read or is no text.
 std::vector<std::string> readNodeSet(const std::string& path);
 
-// Empty, or a warning (one line, no prefix) when the covers share under half the nodes of the
-// smaller one, with the likely cause: numbers against labels (telvo's ids against the truth's
-// labels), one of two numbered covers counting from 0 and matching the other better shifted
-// by one (checked whatever the share), or covers of different graphs.
-std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
-                         const std::string& bName);
+// How two covers' members meet. text is empty, or one line (no prefix) with the likely
+// cause: numbers against labels (telvo's ids against the truth's labels), one of two numbered
+// covers counting from 0 and matching the other better shifted by one (checked whatever the
+// share), or covers of different graphs. few: they share under half the nodes of the smaller
+// one, so that a score would describe the numbering rather than the communities.
+struct NodeMismatch {
+    std::string text;
+    bool few = false;
+};
+
+// mapped: a's members are labels that a telvo-prep map gave telvo's ids, so that the hint
+// for numbers against labels names --no-ids rather than --ids.
+NodeMismatch nodeMismatch(const tools::Cover& a, const std::string& aName, const tools::Cover& b,
+                          const std::string& bName, bool mapped = false);
+
+// Throws InputError with the mismatch's text when the covers share few nodes and force is
+// false; otherwise the text, empty or a warning to print.
+std::string refuseFewShared(const NodeMismatch& mismatch, bool force);
 
 // nodeSet: labels that belong to the node set besides the covers' members (may repeat).
 // Nodes a cover lists without a community (by-node covers) belong to the node set too.
@@ -60,6 +72,10 @@ std::string nodeMismatch(const tools::Cover& a, const std::string& aName, const 
 // its own in that cover before scoring. The counts describe the files as read.
 ScoreReport scoreLabelled(const tools::Cover& found, const tools::Cover& truth,
                           const std::vector<std::string>& nodeSet, bool singletons);
+
+// The one note that says which files of telvo's ids were read in labels because their
+// series' map stands beside them (seriesMapOf), each with its map: no prefix, no line break.
+std::string defaultMapNote(const std::vector<std::pair<std::string, std::string>>& fileAndMap);
 
 // "label = value" lines.
 void printScoreReport(std::ostream& out, const ScoreReport& report);

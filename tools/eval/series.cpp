@@ -118,17 +118,26 @@ std::string labelOf(std::uint32_t id, const tools::IdsMap* ids, const std::strin
 
 }  // namespace
 
-std::string defaultTrackFolder(const std::string& baseFile, double threshold) {
+std::string defaultTrackFolder(const std::string& baseFile, double threshold, Covers covers) {
     const std::size_t stem = baseFile.size() >= 4 ? baseFile.size() - 4 : 0;
-    return baseFile.substr(0, stem) + "_track_" + std::to_string(thresholdPercent(threshold));
+    return baseFile.substr(0, stem) + (covers == Covers::Static ? "_track_static_" : "_track_") +
+           std::to_string(thresholdPercent(threshold));
 }
 
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
     const RunFiles files =
         runFiles(options.run.prefix, options.run.changeFiles, options.run.threshold);
+    std::string idsPath = options.idsPath;
+    if (idsPath.empty() && !options.noIds) {
+        idsPath = seriesMapOf(files.snapshots[0]);
+        if (!idsPath.empty()) {
+            warnings << "telvo-eval: note: "
+                     << defaultMapNote({{"the run of " + files.snapshots[0], idsPath}}) << '\n';
+        }
+    }
     tools::IdsMap idsMap;
-    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
-    const tools::IdsMap* ids = options.idsPath.empty() ? nullptr : &idsMap;
+    if (!idsPath.empty()) idsMap = tools::readIdsMap(idsPath);
+    const tools::IdsMap* ids = idsPath.empty() ? nullptr : &idsMap;
     GraphReplay graph;
     bool warned = false;
     out << SCORE_HEADER << '\n';
@@ -140,16 +149,19 @@ void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostr
         }
         const std::string& foundPath = files.communityFiles[t];
         tools::Cover found = tools::readCover(foundPath);
-        if (ids != nullptr) found = labelledCover(found, *ids, foundPath, options.idsPath);
+        if (ids != nullptr) found = labelledCover(found, *ids, foundPath, idsPath);
         const std::string truthPath = truthCoverName(options.truthPrefix, t);
-        const tools::Cover truth = tools::readCover(truthPath);
+        const tools::Cover truth = tools::readCover(truthPath, options.truthReading);
         std::vector<std::string> nodes;
         for (const std::uint32_t v : graph.presentNodes()) {
             nodes.push_back(labelOf(v, ids, files.snapshots[t]));
         }
-        const std::string mismatch = nodeMismatch(found, foundPath, truth, truthPath);
-        if (!mismatch.empty() && !warned) {
-            warnings << "telvo-eval: warning: snapshot " << t << ": " << mismatch << '\n';
+        const bool mapped = ids != nullptr && options.idsPath.empty();
+        const NodeMismatch mismatch = nodeMismatch(found, foundPath, truth, truthPath, mapped);
+        if (!mismatch.text.empty()) {
+            const std::string text = "snapshot " + std::to_string(t) + ": " + mismatch.text;
+            refuseFewShared({text, mismatch.few}, options.force);
+            if (!warned) warnings << "telvo-eval: warning: " << text << '\n';
             warned = true;
         }
         const ScoreReport r = scoreLabelled(found, truth, nodes, options.singletons);
@@ -176,7 +188,7 @@ struct TrackedRun {
 TrackedRun readRun(const TrackOptions& options) {
     const RunArguments& run = options.run;
     TrackedRun r;
-    r.files = runFiles(run.prefix, run.changeFiles, run.threshold);
+    r.files = runFiles(run.prefix, run.changeFiles, run.threshold, options.covers);
     if (!options.logPath.empty()) r.log = readLog(options.logPath);
     GraphReplay graph;
     for (std::size_t t = 0; t < r.files.snapshots.size(); ++t) {
@@ -290,9 +302,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     for (const auto& row : rows) line(row);
 }
 
-// communities/<t>.txt: "<stable id><TAB><members>", ascending ids.
+// communities/<t>.txt: "<stable id><TAB><members>", ascending ids; the members separated by
+// tabs when a label holds a blank (a line of one member then ends with a tab, so that the
+// reader sees the form on every file), as telvo-prep back writes them.
 std::string communityText(const SnapshotCover& cover, const std::vector<std::uint32_t>& ids,
                           const tools::IdsMap* labels, const std::string& file) {
+    const bool tabs = labels != nullptr && labels->blankInLabels();
     std::vector<std::size_t> order(cover.communities.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
@@ -302,18 +317,20 @@ std::string communityText(const SnapshotCover& cover, const std::vector<std::uin
         text += std::to_string(ids[k]) + '\t';
         const NodeList& members = cover.communities[k];
         for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i > 0) text += ' ';
+            if (i > 0) text += tabs ? '\t' : ' ';
             text += labelOf(members[i], labels, file);
         }
-        text += '\n';
+        text += tabs && members.size() == 1 ? "\t\n" : "\n";
     }
     return text;
 }
 
 std::string pictureText(const TrackOptions& options, const TrackedRun& r, const Tracked& tracked,
-                        const EventCounts& counts) {
+                        const EventCounts& counts, const DriftPanel* drift = nullptr) {
     SeriesPicture picture;
-    const std::string run = options.title.empty() ? "telvo " + r.files.snapshots[0] + " " +
+    const std::string command =
+        options.covers == Covers::Static ? "telvo-eval recompute " : "telvo ";
+    const std::string run = options.title.empty() ? command + r.files.snapshots[0] + " " +
                                                         std::to_string(options.run.changeFiles) +
                                                         " " + options.run.thresholdText
                                                   : options.title;
@@ -329,6 +346,7 @@ std::string pictureText(const TrackOptions& options, const TrackedRun& r, const 
     }
     picture.events = counts;
     picture.lineages = lineagePaths(tracked.ids, memberCounts, tracked.events);
+    if (drift != nullptr) picture.drift = *drift;
     return drawSeries(picture);
 }
 
@@ -344,9 +362,10 @@ void track(const TrackOptions& options, std::ostream& out) {
     const EventCounts counts = countEvents(tracked.events, snapshots);
     const std::vector<std::vector<std::string>> rows = summaryRows(r, counts);
 
-    const fs::path folder = options.outDir.empty()
-                                ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold)
-                                : options.outDir;
+    const fs::path folder =
+        options.outDir.empty()
+            ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold, options.covers)
+            : options.outDir;
     std::error_code ec;
     fs::create_directories(folder / "communities", ec);
     if (ec) {
@@ -378,6 +397,12 @@ void track(const TrackOptions& options, std::ostream& out) {
     }
     out << "stale files removed = " << stale.size() << '\n';
     out << "output = " << folder.string() << '\n';
+}
+
+std::string trackedRunPicture(const TrackOptions& options, const DriftPanel& drift) {
+    const TrackedRun r = readRun(options);
+    const Tracked tracked = trackSeries(r.covers, options.jaccard, options.resize);
+    return pictureText(options, r, tracked, countEvents(tracked.events, r.covers.size()), &drift);
 }
 
 }  // namespace telvo::eval

@@ -6,7 +6,9 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/cover.h"
 #include "common/events.h"
+#include "run_files.h"
 
 namespace telvo::eval {
 
@@ -21,12 +23,17 @@ struct ScoreSeriesOptions {
     RunArguments run;
     std::string truthPrefix;  // covers TRUTH_t.cover
     std::string idsPath;      // telvo-prep's map: the truth is in labels; or empty
+    bool noIds = false;       // no map, not even the one of the run's series
     bool singletons = false;
+    bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
+    tools::CoverReading truthReading;  // --truth-form
 };
 
 // Writes the table to out: a header, then one line per snapshot. The node set of each
-// snapshot is its nodes with a link, replayed from the run's files, plus every member. The
-// first snapshot whose covers share few nodes (nodeMismatch) gets a warning on warnings.
+// snapshot is its nodes with a link, replayed from the run's files, plus every member. Without
+// idsPath, the map of the run's telvo-prep series (seriesMapOf) is taken unless noIds, with a
+// note on warnings. The first snapshot whose covers hardly meet (nodeMismatch) ends the verb
+// unless force; then, or with a lesser mismatch, it gets a warning on warnings.
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings);
 
 struct TrackOptions {
@@ -37,14 +44,21 @@ struct TrackOptions {
     std::string logPath;  // telvo's console output, or empty
     std::string outDir;   // empty: the base file's name less ".txt", then "_track_" and percent
     std::string title;    // of the picture; empty: telvo's command line
+    Covers covers = Covers::Dynamic;  // telvo's files, or the recompute's (no log then)
 };
+
+struct DriftPanel;
 
 // Writes events.tsv, summary.tsv, communities/<t>.txt and series.svg into the folder as one
 // set (output_files.h), removes the communities/<t>.txt of an earlier, longer run, and prints
 // the summary's main columns as a table, then what it wrote as "label = value" lines.
 void track(const TrackOptions& options, std::ostream& out);
 
-// The default output folder of track.
-std::string defaultTrackFolder(const std::string& baseFile, double threshold);
+// The default output folder of track: "_track_static_" for the recompute's covers.
+std::string defaultTrackFolder(const std::string& baseFile, double threshold,
+                               Covers covers = Covers::Dynamic);
+
+// The picture track draws of the run, with drift's panel under its lineages.
+std::string trackedRunPicture(const TrackOptions& options, const DriftPanel& drift);
 
 }  // namespace telvo::eval

@@ -39,6 +39,10 @@ const char* const KIND_COLOURS[tools::EVENT_KINDS] = {
 const char* const COMMUNITY_COLOUR = "#1f4e9c";
 const char* const COVERAGE_COLOUR = "#b5651d";
 const char* const BAND_COLOUR = "#8fb3de";
+const char* const OMEGA_COLOUR = "#c0392b";
+const char* const NMI_COLOUR = "#1f4e9c";
+const char* const DYNAMIC_COLOUR = "#1f4e9c";
+const char* const RECOMPUTE_COLOUR = "#2ca02c";
 
 std::string number(double x) {
     char text[32];
@@ -149,6 +153,14 @@ public:
     void polygon(const std::vector<std::pair<double, double>>& points, const char* colour) {
         out_ << "<polygon fill=\"" << colour << "\" stroke=\"" << COMMUNITY_COLOUR
              << "\" stroke-width=\"0.6\" points=\"";
+        for (const auto& [px, py] : points) out_ << number(px) << ',' << number(py) << ' ';
+        out_ << "\"/>\n";
+    }
+    // A filled area without an outline.
+    void area(const std::vector<std::pair<double, double>>& points, const char* colour,
+              double opacity) {
+        out_ << "<polygon fill=\"" << colour << "\" fill-opacity=\"" << opacity
+             << "\" stroke=\"none\" points=\"";
         for (const auto& [px, py] : points) out_ << number(px) << ',' << number(py) << ' ';
         out_ << "\"/>\n";
     }
@@ -423,6 +435,89 @@ void drawLineages(Canvas& c, const SeriesPicture& p, double top, std::size_t sho
     drawLineageLegend(c, bottom + 40, thickness);
 }
 
+// The band between low and high at the measured snapshots, for values from 0 to 1.
+void drawBandArea(Canvas& c, const DriftPanel& d, const std::vector<double>& low,
+                  const std::vector<double>& high, double bottom, const char* colour) {
+    if (low.size() != d.snapshots.size() || high.size() != d.snapshots.size()) return;
+    std::vector<std::pair<double, double>> outline;
+    for (std::size_t i = 0; i < d.snapshots.size(); ++i) {
+        outline.emplace_back(c.x(d.snapshots[i]), bottom - PANEL * std::clamp(high[i], 0.0, 1.0));
+    }
+    for (std::size_t i = d.snapshots.size(); i-- > 0;) {
+        outline.emplace_back(c.x(d.snapshots[i]), bottom - PANEL * std::clamp(low[i], 0.0, 1.0));
+    }
+    if (outline.size() == 2) {  // one snapshot: a short bar
+        const double x = outline[0].first;
+        outline = {{x - 4, outline[0].second},
+                   {x + 4, outline[0].second},
+                   {x + 4, outline[1].second},
+                   {x - 4, outline[1].second}};
+    }
+    c.area(outline, colour, 0.22);
+}
+
+void drawValues(Canvas& c, const DriftPanel& d, const std::vector<double>& values, double bottom,
+                double most, const char* colour, const char* dash) {
+    std::vector<std::pair<double, double>> points;
+    for (std::size_t i = 0; i < d.snapshots.size() && i < values.size(); ++i) {
+        points.emplace_back(c.x(d.snapshots[i]),
+                            bottom - PANEL * std::clamp(values[i] / most, 0.0, 1.0));
+    }
+    c.polyline(points, colour, 2, dash);
+    for (const auto& [x, y] : points) c.circle(x, y, 2.5, colour);
+}
+
+void drawAgreement(Canvas& c, const DriftPanel& d, double top) {
+    const double bottom = top + PANEL;
+    c.text(LEFT, top - 30, "Dynamic covers against a recompute (the static stage on the graph)",
+           "start", 13, "#222222", "bold");
+    c.line(LEFT, top - 16, LEFT + 24, top - 16, OMEGA_COLOUR, 2);
+    c.text(LEFT + 30, top - 12, "Omega", "start", 11);
+    c.line(LEFT + 80, top - 16, LEFT + 104, top - 16, NMI_COLOUR, 2, "6,3");
+    c.text(LEFT + 110, top - 12, "NMI max", "start", 11);
+    if (!d.omegaLow.empty()) {
+        c.area({{LEFT + 175, top - 22},
+                {LEFT + 187, top - 22},
+                {LEFT + 187, top - 10},
+                {LEFT + 175, top - 10}},
+               OMEGA_COLOUR, 0.22);
+        c.area({{LEFT + 189, top - 22},
+                {LEFT + 201, top - 22},
+                {LEFT + 201, top - 10},
+                {LEFT + 189, top - 10}},
+               NMI_COLOUR, 0.22);
+        c.text(LEFT + 207, top - 12, "edge order alone: the recompute against " + d.orders, "start",
+               11);
+    }
+    c.valueAxis(LEFT, top, bottom, 1.0, false, "#444444", "end");
+    c.snapshotAxis(bottom);
+    drawBandArea(c, d, d.nmiMaxLow, d.nmiMaxHigh, bottom, NMI_COLOUR);
+    drawBandArea(c, d, d.omegaLow, d.omegaHigh, bottom, OMEGA_COLOUR);
+    drawValues(c, d, d.nmiMax, bottom, 1.0, NMI_COLOUR, "6,3");
+    drawValues(c, d, d.omega, bottom, 1.0, OMEGA_COLOUR, nullptr);
+}
+
+void drawLargest(Canvas& c, const DriftPanel& d, double top) {
+    const double bottom = top + PANEL;
+    c.text(LEFT, top - 30, "Largest community (members)", "start", 13, "#222222", "bold");
+    c.line(LEFT, top - 16, LEFT + 24, top - 16, DYNAMIC_COLOUR, 2);
+    c.text(LEFT + 30, top - 12, "dynamic", "start", 11);
+    c.line(LEFT + 100, top - 16, LEFT + 124, top - 16, RECOMPUTE_COLOUR, 2, "6,3");
+    c.text(LEFT + 130, top - 12, "recompute", "start", 11);
+    double most = 1;
+    for (const auto* sizes : {&d.largestDynamic, &d.largestRecompute}) {
+        for (const std::uint64_t n : *sizes) most = std::max(most, static_cast<double>(n));
+    }
+    most = niceCeiling(most);
+    c.valueAxis(LEFT, top, bottom, most, false, "#444444", "end");
+    c.snapshotAxis(bottom);
+    const auto asDoubles = [](const std::vector<std::uint64_t>& sizes) {
+        return std::vector<double>(sizes.begin(), sizes.end());
+    };
+    drawValues(c, d, asDoubles(d.largestRecompute), bottom, most, RECOMPUTE_COLOUR, "6,3");
+    drawValues(c, d, asDoubles(d.largestDynamic), bottom, most, DYNAMIC_COLOUR, nullptr);
+}
+
 }  // namespace
 
 std::uint32_t LineagePath::peak() const {
@@ -477,10 +572,16 @@ std::string drawSeries(const SeriesPicture& p, std::size_t shown) {
     Canvas c(snapshots);
     const std::size_t lanes = std::min(shown, p.lineages.size());
     const double lineageTop = 90 + 2 * (PANEL + 100);
-    const double height = lineageTop + LANE * static_cast<double>(lanes) + 95;
+    double height = lineageTop + LANE * static_cast<double>(lanes) + 95;
     drawCommunities(c, p, 90);
     drawEvents(c, p, 90 + PANEL + 100);
     drawLineages(c, p, lineageTop, shown);
+    if (!p.drift.snapshots.empty()) {
+        const double driftTop = height + 60;
+        drawAgreement(c, p.drift, driftTop);
+        drawLargest(c, p.drift, driftTop + PANEL + 100);
+        height = driftTop + 2 * PANEL + 100 + 40;
+    }
     std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\""

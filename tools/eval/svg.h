@@ -33,12 +33,30 @@ struct LineagePath {
     std::uint32_t last() const { return first + static_cast<std::uint32_t>(sizes.size()) - 1; }
 };
 
+// The drift panel (telvo-eval drift): at each measured snapshot the dynamic cover against a
+// recompute (the static stage on the snapshot's graph), with the band that the recompute
+// against shuffled orders of the same edges gives, and the largest community of each.
+struct DriftPanel {
+    std::vector<std::uint32_t> snapshots;  // measured, ascending; none: no panel
+    std::vector<double> nmiMax;            // per measured snapshot
+    std::vector<double> omega;
+    // The order band, lowest and highest over the shuffles; empty without shuffles.
+    std::vector<double> nmiMaxLow;
+    std::vector<double> nmiMaxHigh;
+    std::vector<double> omegaLow;
+    std::vector<double> omegaHigh;
+    std::vector<std::uint64_t> largestDynamic;
+    std::vector<std::uint64_t> largestRecompute;
+    std::string orders;  // the band's legend: "2 shuffled orders, seed 1"
+};
+
 struct SeriesPicture {
     std::string title;
     std::vector<std::uint64_t> communities;                             // per snapshot
     std::vector<double> coverage;                                       // per snapshot, 0..1
     std::vector<std::array<std::uint64_t, tools::EVENT_KINDS>> events;  // per snapshot
     std::vector<LineagePath> lineages;  // every lineage; the largest are drawn
+    DriftPanel drift;                   // drawn under the lineages when it has snapshots
 };
 
 constexpr std::size_t LINEAGES_SHOWN = 12;

@@ -285,17 +285,26 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
     const std::string base = baseFileOf(options.base);
     GraphReplay graph;
     graph.readBase(base);
-    tools::IdsMap idsMap;
-    if (!options.idsPath.empty()) idsMap = tools::readIdsMap(options.idsPath);
     const bool scored = !options.truthPath.empty();
+    std::string idsPath = options.idsPath;
+    const bool mapped = scored && idsPath.empty() && !options.noIds;
+    if (mapped) {
+        idsPath = seriesMapOf(base);
+        if (!idsPath.empty()) {
+            err << "telvo-eval: note: " << defaultMapNote({{"the communities of " + base, idsPath}})
+                << '\n';
+        }
+    }
+    tools::IdsMap idsMap;
+    if (!idsPath.empty()) idsMap = tools::readIdsMap(idsPath);
     tools::Cover truth;
-    if (scored) truth = tools::readCover(options.truthPath);
+    if (scored) truth = tools::readCover(options.truthPath, options.truthReading);
     std::vector<std::string> nodes;
     for (const std::uint32_t v : graph.presentNodes()) {
         const std::string* label = idsMap.find(v);
-        if (!options.idsPath.empty() && label == nullptr) {
+        if (!idsPath.empty() && label == nullptr) {
             throw tools::InputError(base + ": telvo id " + std::to_string(v) + " has no label in " +
-                                    options.idsPath);
+                                    idsPath);
         }
         nodes.push_back(label == nullptr ? std::to_string(v) : *label);
     }
@@ -322,12 +331,12 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
         if (scored) {
             const std::string name = "telvo's communities at " + t.text;
             tools::Cover cover = asCover(found);
-            if (!options.idsPath.empty()) {
-                cover = labelledCover(cover, idsMap, name, options.idsPath);
-            }
-            const std::string mismatch = nodeMismatch(cover, name, truth, options.truthPath);
-            if (!mismatch.empty() && !warned) {
-                err << "telvo-eval: warning: " << mismatch << '\n';
+            if (!idsPath.empty()) cover = labelledCover(cover, idsMap, name, idsPath);
+            const std::string warning = refuseFewShared(
+                nodeMismatch(cover, name, truth, options.truthPath, mapped && !idsPath.empty()),
+                options.force);
+            if (!warning.empty() && !warned) {
+                err << "telvo-eval: warning: " << warning << '\n';
                 warned = true;
             }
             row.scores = scoreLabelled(cover, truth, nodes, options.singletons).scores;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cover.h"
 #include "run_files.h"
 
 namespace telvo::eval {
@@ -37,7 +38,10 @@ struct SweepOptions {
     std::vector<Threshold> thresholds;
     std::string truthPath;  // a cover to score against, or empty
     std::string idsPath;    // telvo-prep's map: the truth is in labels; or empty
+    bool noIds = false;     // no map, not even the one of the base file's series
     bool singletons = false;
+    bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
+    tools::CoverReading truthReading;  // --truth-form
     bool grow = false;  // telvo --grow whatever the base; without, chosen by the base
 };
 
@@ -48,7 +52,9 @@ std::vector<std::string> beyondDefaultCapacities(const GraphReplay& graph);
 
 // Prints the table to out; telvo's warnings about the base file and the notes of the sweep
 // go to err, each once. A base beyond the default capacities is swept with telvo --grow,
-// which a note says.
+// which a note says. With a truth and no idsPath, the map of the base file's telvo-prep
+// series (seriesMapOf) is taken unless noIds, with a note; a threshold whose communities
+// hardly meet the truth (nodeMismatch) ends the sweep unless force.
 void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace telvo::eval

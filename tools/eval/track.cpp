@@ -10,7 +10,12 @@
 namespace telvo::eval {
 
 SnapshotCover readCommunityFile(const std::string& path) {
-    const tools::Cover cover = tools::readCover(path);
+    return parseCommunityFile(tools::readWholeFile(path), path);
+}
+
+SnapshotCover parseCommunityFile(const std::string& text, const std::string& path) {
+    tools::requireText(text, path);
+    const tools::Cover cover = tools::parseCover(text, path);
     SnapshotCover out;
     out.emptyIds = cover.emptyLines;
     out.lines = cover.lines;

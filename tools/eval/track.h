@@ -33,6 +33,8 @@ struct SnapshotCover {
 // Reads a telvo community file: members must be node ids 1..4294967294 (telvo --grow's; the
 // default mode's stop at 63732). Throws InputError.
 SnapshotCover readCommunityFile(const std::string& path);
+// The same from the file's text; name stands for the file in messages.
+SnapshotCover parseCommunityFile(const std::string& text, const std::string& name);
 
 // The largest member of communities whose members ascend; 0 for none.
 std::uint32_t largestMember(const std::vector<NodeList>& communities);

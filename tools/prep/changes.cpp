@@ -194,10 +194,30 @@ ChangeCounts ChangeWriter::write(const WindowDiff& diff, std::vector<Record>& ou
     return counts;
 }
 
+namespace {
+
+std::size_t digits(std::uint32_t n) {
+    std::size_t d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+}  // namespace
+
+// The texts are sized exactly first: a text grown by doubling would hold up to three times
+// its size while it is copied, the largest share of the memory a big conversion takes.
 std::string formatRecords(const std::vector<Record>& records,
                           const std::vector<std::uint32_t>& idOf) {
+    std::size_t size = 0;
+    for (const Record& r : records) {
+        size += (r.kind != Record::Link ? 1 : 0) + digits(idOf[r.a]) + 2 +
+                (r.kind == Record::NodeRemoval ? 1 : digits(idOf[r.b]));
+    }
     std::string text;
-    text.reserve(records.size() * 12);
+    text.reserve(size);
     for (const Record& r : records) {
         if (r.kind != Record::Link) text += '-';
         appendNumber(text, idOf[r.a]);
@@ -209,8 +229,10 @@ std::string formatRecords(const std::vector<Record>& records,
 }
 
 std::string formatEdges(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& idOf) {
+    std::size_t size = 0;
+    for (const Edge& e : edges) size += digits(idOf[e.a]) + digits(idOf[e.b]) + 2;
     std::string text;
-    text.reserve(edges.size() * 12);
+    text.reserve(size);
     for (const Edge& e : edges) {
         appendNumber(text, idOf[e.a]);
         text += ' ';

@@ -1,6 +1,7 @@
 #include "prep/graph.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <ostream>
 
@@ -8,17 +9,90 @@
 
 namespace telvo::prep {
 
+namespace {
+
+constexpr std::size_t FIRST_SLOTS = 1024;  // a power of two
+
+std::uint32_t hashOf(std::string_view label) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
+}
+
+}  // namespace
+
 NodeIndex LabelTable::intern(std::string_view label) {
-    const auto [it, added] = index_.try_emplace(label, static_cast<NodeIndex>(labels_.size()));
-    if (added) labels_.push_back(label);
-    return it->second;
+    if (2 * (size() + 1) > slots_.size()) grow();
+    const std::uint32_t h = hashOf(label);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = h & mask;
+    while (slots_[slot] != NO_NODE) {
+        const NodeIndex i = slots_[slot];
+        if (hash_[i] == h && this->label(i) == label) return i;
+        slot = (slot + 1) & mask;
+    }
+    const auto index = static_cast<NodeIndex>(size());
+    slots_[slot] = index;
+    bytes_.append(label);
+    start_.push_back(bytes_.size());
+    hash_.push_back(h);
+    return index;
+}
+
+NodeIndex LabelTable::find(std::string_view label) const {
+    if (slots_.empty()) return NO_NODE;
+    const std::uint32_t h = hashOf(label);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = h & mask; slots_[slot] != NO_NODE; slot = (slot + 1) & mask) {
+        const NodeIndex i = slots_[slot];
+        if (hash_[i] == h && this->label(i) == label) return i;
+    }
+    return NO_NODE;
+}
+
+void LabelTable::grow() {
+    std::size_t slots = std::max(FIRST_SLOTS, 2 * slots_.size());
+    while (slots < 2 * (size() + 1)) slots *= 2;
+    slots_.assign(slots, NO_NODE);
+    const std::size_t mask = slots_.size() - 1;
+    for (NodeIndex i = 0; i < size(); ++i) {
+        std::size_t slot = hash_[i] & mask;
+        while (slots_[slot] != NO_NODE) slot = (slot + 1) & mask;
+        slots_[slot] = i;
+    }
+}
+
+std::vector<NodeIndex> LabelTable::sortedOrder() const {
+    std::vector<NodeIndex> order(size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<char> integer(size());
+    for (NodeIndex i = 0; i < size(); ++i) integer[i] = common::isIntegerLabel(label(i));
+    std::sort(order.begin(), order.end(), [&](NodeIndex x, NodeIndex y) {
+        if (integer[x] != integer[y]) return integer[x] > integer[y];
+        return integer[x] ? common::integerLabelLess(label(x), label(y)) : label(x) < label(y);
+    });
+    return order;
+}
+
+std::vector<NodeIndex> LabelTable::reorder(const std::vector<NodeIndex>& order) {
+    std::vector<NodeIndex> renumbered(size(), NO_NODE);
+    LabelTable next;
+    next.bytes_.reserve(bytes_.size());
+    next.start_.reserve(order.size() + 1);
+    next.hash_.reserve(order.size());
+    for (const NodeIndex old : order) {
+        renumbered[old] = static_cast<NodeIndex>(next.size());
+        next.bytes_.append(label(old));
+        next.start_.push_back(next.bytes_.size());
+        next.hash_.push_back(hash_[old]);
+    }
+    *this = std::move(next);
+    grow();
+    return renumbered;
 }
 
 void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
-    std::unordered_map<std::string, NodeIndex> byValue;  // the value's plain text -> first label
-    std::uint64_t alike = 0;
-    NodeIndex first = NO_NODE;
-    NodeIndex second = NO_NODE;
+    // Only a label written with leading zeros or as -0 can look like another: group those by
+    // their plain value, with the plain label where there is one.
+    std::unordered_map<std::string, std::vector<NodeIndex>> byValue;
     for (NodeIndex i = 0; i < labels.size(); ++i) {
         const std::string_view label = labels.label(i);
         if (!common::isIntegerLabel(label)) continue;
@@ -26,11 +100,22 @@ void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
         while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
         const std::string value =
             (label.front() == '-' && digits != "0" ? "-" : "") + std::string(digits);
-        const auto [it, fresh] = byValue.try_emplace(value, i);
-        if (fresh) continue;
-        if (alike++ == 0) {
-            first = it->second;
-            second = i;
+        if (value != label) byValue[value].push_back(i);
+    }
+    // Every label of a value after the first (in table order) is alike; the pair named is
+    // the one whose second label comes first.
+    std::uint64_t alike = 0;
+    NodeIndex first = NO_NODE;
+    NodeIndex second = NO_NODE;
+    for (auto& [value, group] : byValue) {
+        const NodeIndex plain = labels.find(value);
+        if (plain != NO_NODE) group.push_back(plain);
+        if (group.size() < 2) continue;
+        std::sort(group.begin(), group.end());
+        alike += group.size() - 1;
+        if (second == NO_NODE || group[1] < second) {
+            first = group[0];
+            second = group[1];
         }
     }
     if (alike == 0) return;
@@ -40,17 +125,13 @@ void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
 }
 
 void LabelTable::internSorted(const std::vector<const common::EdgeList*>& lists) {
-    std::unordered_map<std::string_view, char> seen;
-    std::vector<std::string_view> all;
     for (const common::EdgeList* list : lists) {
         for (const common::EdgeLine& e : list->edges) {
-            for (const std::string_view label : {e.u, e.v}) {
-                if (seen.try_emplace(label, 0).second) all.push_back(label);
-            }
+            intern(e.u);
+            intern(e.v);
         }
     }
-    std::sort(all.begin(), all.end(), labelLess);
-    for (const std::string_view label : all) intern(label);
+    reorder(sortedOrder());
 }
 
 bool labelLess(std::string_view a, std::string_view b) {

@@ -37,19 +37,35 @@ struct Misuse : std::runtime_error {
 using NodeIndex = std::uint32_t;  // order of first appearance over all inputs
 constexpr NodeIndex NO_NODE = UINT32_MAX;
 
+// The labels read, each held once (its bytes in one block, so that a label costs its
+// length and some 20 bytes, whatever the number of lines it stands on).
 class LabelTable {
 public:
+    // The label's index; a label not seen before gets the next one.
     NodeIndex intern(std::string_view label);
+    // The label's index, or NO_NODE for a label not in the table.
+    NodeIndex find(std::string_view label) const;
     // Interns every label of the lists in labelLess order, so that node indices, and the
     // telvo ids handed out in their order, follow the labels and not the lines they stand
     // on. For a table that is still empty.
     void internSorted(const std::vector<const common::EdgeList*>& lists);
-    std::size_t size() const { return labels_.size(); }
-    std::string_view label(NodeIndex i) const { return labels_[i]; }
+    std::size_t size() const { return start_.size() - 1; }
+    std::string_view label(NodeIndex i) const {
+        return std::string_view(bytes_).substr(start_[i], start_[i + 1] - start_[i]);
+    }
+    // Every index in labelLess order of the labels.
+    std::vector<NodeIndex> sortedOrder() const;
+    // Renumbers the labels: the one at order[k] gets index k. Returns the new index of
+    // every old one (NO_NODE for a label order leaves out, which is dropped).
+    std::vector<NodeIndex> reorder(const std::vector<NodeIndex>& order);
 
 private:
-    std::unordered_map<std::string_view, NodeIndex> index_;
-    std::vector<std::string_view> labels_;
+    void grow();
+
+    std::string bytes_;                    // every label, one after the other
+    std::vector<std::uint64_t> start_{0};  // label i is bytes_[start_[i], start_[i + 1])
+    std::vector<std::uint32_t> hash_;      // of label i
+    std::vector<NodeIndex> slots_;         // open addressing over hash_; NO_NODE = free
 };
 
 // One note on err when integer labels differ only by zero padding or a sign on 0 ("01" and

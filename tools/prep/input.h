@@ -13,17 +13,54 @@
 namespace telvo::prep {
 
 struct DistinctEdges {
-    std::vector<Edge> edges;  // first occurrence of each pair, in file order and orientation
+    // Each pair once: without --keep-order as (smaller, larger) index in ascending order; with
+    // it its first occurrence, in file order and orientation.
+    std::vector<Edge> edges;
     std::uint64_t selfLoops = 0;
     std::uint64_t repeated = 0;  // a pair read before in the same orientation
     std::uint64_t reversed = 0;  // a pair read before in the other orientation
 };
 
+// The temporal verb's reading: the lines of a list kept, every distinct pair once.
 DistinctEdges distinctEdges(const common::EdgeList& list, LabelTable& labels);
 
+// One edge list as the static and snapshots verbs read it: its form, and its edge lines as
+// pairs of label indices, without keeping the file or any label twice.
+struct ReadEdges {
+    common::EdgeListForm form;
+    std::vector<Edge> pairs;  // every edge line but the self-loops, in file order
+    std::uint64_t selfLoops = 0;
+};
+
+// Reads edge lists one after the other into one label table, then numbers the labels as a
+// series wants them: in labelLess order (canonical), or in order of first appearance (by
+// file, by line, the first label of a line first).
+class EdgeReader {
+public:
+    EdgeReader(const common::ReadOptions& options, bool canonical)
+        : options_(options), canonical_(canonical) {}
+
+    ReadEdges read(const std::string& path);
+    // Numbers the labels for good and turns the pairs of every list read into those numbers.
+    void finish(const std::vector<ReadEdges*>& lists);
+
+    LabelTable labels;
+
+private:
+    NodeIndex intern(std::string_view label);
+
+    common::ReadOptions options_;
+    bool canonical_;
+    std::vector<NodeIndex> appearance_;  // labels in order of first appearance
+};
+
+// The distinct pairs of a list read (its pairs are used up); canonical as in DistinctEdges.
+DistinctEdges distinctEdges(ReadEdges& read, bool canonical);
+
 // The notes about an input's form on standard error, each once: extra columns (beyond the
-// first `used` fields), a header line, lines with a single label, a Matrix Market size line.
-void noteInput(const common::EdgeList& list, std::size_t used, std::ostream& err);
+// first `used` fields), a header line, lines with a single label, a Matrix Market size line,
+// lines that do not fit the form most lines have, lone carriage returns.
+void noteInput(const common::EdgeListForm& list, std::size_t used, std::ostream& err);
 
 struct CapReport {
     std::uint64_t nodesDropped = 0;      // by --max-nodes

@@ -29,7 +29,8 @@ const char* const OVERVIEW =
     "  telvo-prep temporal IN PREFIX --snapshots K    contacts \"u v t\" -> PREFIX_0.txt ..\n"
     "                                                 PREFIX_K.txt\n"
     "  telvo-prep snapshots G0 G1 ... PREFIX          full snapshots -> base and change files\n"
-    "  telvo-prep back PREFIX K THRESHOLD [--out DIR] community files in the original labels\n"
+    "  telvo-prep back PREFIX K THRESHOLD [--out DIR] [--format F]\n"
+    "                                       community files in the original labels\n"
     "`telvo-prep <verb> --help` describes a verb and its options.\n";
 
 const char* const READ_HELP =
@@ -105,11 +106,19 @@ std::string usageOf(const std::string& verb) {
                    "Options:\n") +
                READ_HELP + CAPS_HELP;
     }
-    return "Usage: telvo-prep back PREFIX K THRESHOLD [--out DIR]\n"
+    return "Usage: telvo-prep back PREFIX K THRESHOLD [--out DIR] [--format F]\n"
            "Rewrites the community files of `telvo PREFIX_0.txt K THRESHOLD` with the labels of\n"
            "PREFIX.ids: one line per non-empty community, its line number in telvo's file, a\n"
-           "tab, then its members' labels separated by blanks, in\n"
-           "PREFIX_i_CID_TELVO_<percent>.labels.txt (in DIR with --out).\n";
+           "tab, then its members' labels separated by blanks (by tabs when a label holds a\n"
+           "blank), in PREFIX_i_CID_TELVO_<percent>.labels.txt (in DIR with --out). Of a\n"
+           "series of telvo-prep static, PREFIX_0 is the static stage's result.\n"
+           "Options:\n"
+           "  --out DIR     write the files into DIR\n"
+           "  --format F    lines: one community per line (.labels.lines.txt); tsv: a header\n"
+           "                node<TAB>community, then one line per membership, the community\n"
+           "                being telvo's id (.labels.tsv); csv: the same with commas, quoted\n"
+           "                as CSV requires (.labels.csv); json: a list of lists of labels\n"
+           "                (.labels.json)\n";
 }
 
 struct Usage {
@@ -125,8 +134,9 @@ struct Parsed {
 // Options that take a value; the others are flags.
 bool takesValue(const std::string& name) {
     static const char* const withValue[] = {
-        "--snapshots",   "--base-until", "--base-share", "--by",  "--ttl",       "--until",
-        "--time-column", "--max-degree", "--max-nodes",  "--out", "--delimiter", "--header"};
+        "--snapshots", "--base-until",  "--base-share", "--by",        "--ttl",
+        "--until",     "--time-column", "--max-degree", "--max-nodes", "--out",
+        "--delimiter", "--header",      "--format"};
     for (const char* w : withValue) {
         if (name == w) return true;
     }
@@ -352,7 +362,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         return EXIT_OK;
     }
     if (verb == "back") {
-        const Parsed p = parse(args, {"--out"});
+        const Parsed p = parse(args, {"--out", "--format"});
         if (p.help) {
             std::cout << usageOf(verb);
             return EXIT_OK;
@@ -370,6 +380,11 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
                 o.threshold + "'"};
         }
         o.outDir = option(p, "--out");
+        if (const auto format = option(p, "--format")) {
+            if (!telvo::common::parseCoverFormat(*format, o.format)) {
+                throw Usage{"--format must be lines, tsv, csv or json, not '" + *format + "'"};
+            }
+        }
         runBack(o, std::cout, std::cerr);
         return EXIT_OK;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cover_formats.h"
 #include "common/edge_list.h"
 
 namespace telvo::prep {
@@ -63,6 +64,7 @@ struct BackOptions {
     std::uint32_t count = 0;
     std::string threshold;  // as given to telvo
     std::optional<std::string> outDir;
+    common::CoverFormat format = common::CoverFormat::Numbered;  // --format
 };
 
 void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& err);

@@ -20,24 +20,23 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     checkPrefix(o.prefix, last);
     const SeriesTarget target = seriesTarget(o.prefix, last, true, o.inputs, o.series);
     staleFiles(target);  // refuses before anything is read
-    std::vector<common::EdgeList> lists;
-    lists.reserve(o.inputs.size());
-    LabelTable labels;
-    std::vector<DistinctEdges> read;
-    for (const std::string& input : o.inputs) {
-        lists.push_back(common::readEdgeList(input, o.series.read));
-        noteInput(lists.back(), 2, err);
-    }
     const bool canonical = !o.series.keepOrder;
-    if (canonical) {
-        std::vector<const common::EdgeList*> all;
-        for (const common::EdgeList& l : lists) all.push_back(&l);
-        labels.internSorted(all);
+    EdgeReader reader(o.series.read, canonical);
+    std::vector<ReadEdges> lists;
+    lists.reserve(o.inputs.size());
+    for (const std::string& input : o.inputs) {
+        lists.push_back(reader.read(input));
+        noteInput(lists.back().form, 2, err);
     }
-    for (const common::EdgeList& l : lists) {
-        read.push_back(distinctEdges(l, labels));
-        if (canonical) canonicalOrder(read.back().edges);
+    {
+        std::vector<ReadEdges*> all;
+        for (ReadEdges& l : lists) all.push_back(&l);
+        reader.finish(all);
     }
+    const LabelTable& labels = reader.labels;
+    std::vector<DistinctEdges> read;
+    read.reserve(lists.size());
+    for (ReadEdges& l : lists) read.push_back(distinctEdges(l, canonical));
     noteLookalikeLabels(labels, err);
     const std::size_t size = labels.size();
 

@@ -19,29 +19,36 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     const SeriesTarget target =
         seriesTarget(options.prefix, 1, false, {options.input}, options.series);
     staleFiles(target);  // refuses before anything is read
-    const common::EdgeList list = common::readEdgeList(options.input, options.series.read);
-    noteInput(list, 2, err);
     const bool canonical = !options.series.keepOrder;
-    LabelTable labels;
-    if (canonical) labels.internSorted({&list});
-    DistinctEdges read = distinctEdges(list, labels);
+    // The file is not kept: its lines go straight into pairs of label indices.
+    EdgeReader reader(options.series.read, canonical);
+    ReadEdges list = reader.read(options.input);
+    noteInput(list.form, 2, err);
+    reader.finish({&list});
+    const LabelTable& labels = reader.labels;
     // The caps, and the file, take the edges in an order that does not depend on the lines'.
-    if (canonical) canonicalOrder(read.edges);
+    DistinctEdges read = distinctEdges(list, canonical);
+    const std::uint64_t edgeLines =
+        read.edges.size() + read.selfLoops + read.repeated + read.reversed;
     noteLookalikeLabels(labels, err);
 
     CapReport caps;
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = read.edges;
     {
         std::vector<char> keep;
         if (options.caps.maxNodes != 0) {
-            keep = nodesKept(read.edges, labels.size(), options.caps.maxNodes, caps);
+            keep = nodesKept(edges, labels.size(), options.caps.maxNodes, caps);
         }
-        std::vector<std::uint32_t> degree(labels.size(), 0);
-        DegreeCap cap(labels.size(), options.caps.maxDegree);
-        for (const Edge& e : read.edges) {
+        std::vector<std::uint32_t> degree;
+        if (options.caps.maxDegree != 0 || !keep.empty()) degree.assign(labels.size(), 0);
+        DegreeCap cap(options.caps.maxDegree != 0 ? labels.size() : 0, options.caps.maxDegree);
+        // The edges admitted, in place.
+        std::size_t kept = 0;
+        for (const Edge& e : edges) {
             if (!keep.empty() && (!keep[e.a] || !keep[e.b])) continue;
-            if (cap.admit(degree, e, caps)) edges.push_back(e);
+            if (degree.empty() || cap.admit(degree, e, caps)) edges[kept++] = e;
         }
+        edges.resize(kept);
     }
     std::vector<char> used(labels.size(), 0);
     for (const Edge& e : edges) used[e.a] = used[e.b] = 1;
@@ -56,6 +63,8 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     OutputSet files;
     const std::string base = snapshotFile(options.prefix, 0);
     files.add(base, formatEdges(edges, ids.idOf));
+    const std::uint64_t edgeCount = edges.size();
+    std::vector<Edge>().swap(edges);  // the text holds them now
     files.add(snapshotFile(options.prefix, 1), "");
     files.add(idsFile(options.prefix), tools::formatIdsMap(ids.labelOf));
     const std::vector<std::string> removed = files.commitSeries(target);
@@ -63,10 +72,10 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     // Before the summary: standard error is tied to standard output, so a note written after
     // it would flush it there, and a failed flush would lose its reason.
     err << growNote(beyond);
-    out << options.input << ": " << list.edges.size() << " edge lines, " << list.commentLines
+    out << options.input << ": " << edgeLines << " edge lines, " << list.form.commentLines
         << " comment lines\n";
     out << "nodes = " << nodes << "\n";
-    out << "edges = " << edges.size() << "\n";
+    out << "edges = " << edgeCount << "\n";
     out << "reversed pairs dropped = " << read.reversed
         << " (the other orientation of an edge read before)\n";
     out << "repeated pairs dropped = " << read.repeated << " (an edge read before)\n";

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -361,6 +363,61 @@ TEST_F(EvalRun, ANodeWithoutCommunitiesInCommunityDatStaysInTheNodeSet) {
     EXPECT_NE(o.out.find("nodes in no found community = 1\n"), std::string::npos) << o.out;
 }
 
+// node<TAB>group, the commonest truth after one community per line, was read as one
+// two-member community per line (NMI 0, no word) unless the file was named community.dat.
+TEST_F(EvalRun, ANodeToCommunityTruthIsToldByItsContent) {
+    write("found.txt", "a b c\nd e f\n");
+    const std::string truth = "a\tleft\nb\tleft\nc\tleft\nd\tright\ne\tright\nf\tright\n";
+    write("truth.tsv", truth);
+    write("with-header.tsv", "node\tgroup\n" + truth);
+    for (const char* name : {"truth.tsv", "with-header.tsv"}) {
+        const Outcome o = run(std::string("score found.txt ") + name);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out.rfind("NMI max = 1\nNMI LFK = 1\nOmega = 1\n", 0), 0u) << name << o.out;
+        EXPECT_NE(o.out.find("\ntruth communities = 2\ntruth nodes = 6\n"), std::string::npos)
+            << o.out;
+    }
+    // Pairs whose second field never repeats cannot be told apart: refused, naming the
+    // option, which then reads them either way.
+    write("pairs.tsv", "a\tb\nc\td\n");
+    const Outcome unclear = run("score found.txt pairs.tsv");
+    EXPECT_EQ(unclear.status, 1);
+    EXPECT_EQ(unclear.err,
+              "telvo-eval score: pairs.tsv: every line is two tab-separated fields whose second "
+              "never repeats: node<TAB>community lines or communities of two members? "
+              "--truth-form by-node|lines decides\n");
+    const Outcome asLines = run("score found.txt pairs.tsv --truth-form lines");
+    EXPECT_NE(asLines.out.find("\ntruth communities = 2\ntruth nodes = 4\n"), std::string::npos)
+        << asLines.err;
+    const Outcome asNodes = run("score found.txt pairs.tsv --truth-form by-node --force");
+    EXPECT_NE(asNodes.out.find("\ntruth communities = 2\ntruth nodes = 2\n"), std::string::npos)
+        << asNodes.err;
+}
+
+// Labels with blanks: a map that holds them was refused ("label 'DOE, J' holds white
+// space"), and a tab-separated truth was split at its blanks.
+TEST_F(EvalRun, LabelsWithBlanksPassThroughTheMapAndATabSeparatedTruth) {
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 \n");
+    write("run.ids", "1\tDOE, J\n2\tKUHN, R\n3\tSMITH, J\n4\tLEE, A\n5\tLEE, B\n");
+    write("truth.tsv", "SMITH, J\tDOE, J\tKUHN, R\nLEE, A\tLEE, B\t\n");
+    const Outcome o = run("score run_0_CID_TELVO_70.txt truth.tsv --ids run.ids");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("NMI max = 1\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("\nnodes = 5\n"), std::string::npos) << o.out;
+    // track writes such members separated by tabs, and reads its own files back.
+    write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n");
+    write("run_1.txt", "");
+    write("run_1_CID_TELVO_70.txt", "1 2 3 \n\n");
+    const Outcome tracked = run("track run_0.txt 1 0.7 --ids run.ids --out t");
+    ASSERT_EQ(tracked.status, 0) << tracked.err;
+    EXPECT_EQ(slurp(dir / "t" / "communities" / "0.txt"),
+              "1\tDOE, J\tKUHN, R\tSMITH, J\n2\tLEE, A\tLEE, B\n");
+    const Outcome again = run("score t/communities/0.txt truth.tsv");
+    EXPECT_EQ(again.out, o.out) << again.err;
+}
+
 TEST_F(EvalRun, IdsMapTurnsTelvoIdsIntoTheTruthsLabels) {
     write("run_0_CID_TELVO_70.txt", "1 2 3 \n\n4 5 6 \n");
     write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n");
@@ -377,35 +434,54 @@ TEST_F(EvalRun, IdsMapTurnsTelvoIdsIntoTheTruthsLabels) {
               "other.ids\n");
 }
 
-TEST_F(EvalRun, CoversThatShareFewNodesGetAWarningNamingTheLikelyCause) {
+TEST_F(EvalRun, CoversThatHardlyMeetAreRefusedNamingTheLikelyCause) {
     write("ids.txt", "1 2 3 \n4 5 6 \n");
     write("labels.txt", "ann bo cy\ndi ed fay\n");
     write("zero.txt", "0 1 2\n3 4 5\n");
     write("other.txt", "1 2 30\n40 50 60\n");
     struct Case {
         const char* args;
-        const char* warning;
+        const char* refusal;  // with the prefix "telvo-eval score: "; none for a warning only
+        const char* warning;  // what --force (or a lesser mismatch) prints
     };
     for (const Case& c :
          {Case{"ids.txt labels.txt",
+               "no score: ids.txt and labels.txt share 0 of their 6 and 6 nodes: ids.txt holds "
+               "numbers and labels.txt labels (telvo's node ids against labels? give --ids "
+               "PREFIX.ids, telvo-prep's map; --force scores them anyway)\n",
                "telvo-eval: warning: ids.txt and labels.txt share 0 of their 6 and 6 nodes: "
                "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
                "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
           Case{"labels.txt ids.txt",
+               "no score: labels.txt and ids.txt share 0 of their 6 and 6 nodes: ids.txt holds "
+               "numbers and labels.txt labels (telvo's node ids against labels? give --ids "
+               "PREFIX.ids, telvo-prep's map; --force scores them anyway)\n",
                "telvo-eval: warning: labels.txt and ids.txt share 0 of their 6 and 6 nodes: "
                "ids.txt holds numbers and labels.txt labels (telvo's node ids against "
                "labels? give --ids PREFIX.ids, telvo-prep's map)\n"},
-          Case{"ids.txt zero.txt",
+          Case{"ids.txt zero.txt", nullptr,
                "telvo-eval: warning: zero.txt holds node 0 and ids.txt does not: "
                "shifted by one they would share 6 of their 6 and 6 nodes, not 5 (0-based ids "
                "against telvo's, which start at 1? telvo-prep static numbers 0-based labels "
                "from 1: give --ids PREFIX.ids)\n"},
           Case{"ids.txt other.txt",
+               "no score: ids.txt and other.txt share 2 of their 6 and 6 nodes: covers of "
+               "different graphs? (--force scores them anyway)\n",
                "telvo-eval: warning: ids.txt and other.txt share 2 of their 6 and 6 nodes: "
                "covers of different graphs?\n"}}) {
         const Outcome o = run(std::string("score ") + c.args);
-        EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.err, c.warning) << c.args;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(o.status, 1) << c.args;
+            EXPECT_EQ(o.out, "") << c.args;
+            EXPECT_EQ(o.err, std::string("telvo-eval score: ") + c.refusal) << c.args;
+        } else {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, c.warning) << c.args;
+        }
+        const Outcome forced = run(std::string("score --force ") + c.args);
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_EQ(forced.err, c.warning) << c.args;
+        EXPECT_EQ(forced.out.rfind("NMI max = ", 0), 0u) << c.args;
     }
     // Half the smaller cover's nodes in common is enough.
     write("half.txt", "1 2 3 x y z\n");
@@ -454,13 +530,75 @@ TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, RUN_SCORED_AGAINST_ITSELF);
-    // Without the map: telvo's ids against labels, told once.
+    // Without the map: telvo's ids against labels, refused; with --force told once.
     const Outcome bare = run("score-series run_0.txt 2 0.7 T");
-    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.status, 1);
     EXPECT_EQ(bare.err,
+              "telvo-eval score-series: no score: snapshot 0: run_0_CID_TELVO_70.txt and "
+              "T_0.cover share 0 of their 6 and 6 nodes: run_0_CID_TELVO_70.txt holds numbers "
+              "and T_0.cover labels (telvo's node ids against labels? give --ids PREFIX.ids, "
+              "telvo-prep's map; --force scores them anyway)\n");
+    const Outcome forced = run("score-series run_0.txt 2 0.7 T --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err,
               "telvo-eval: warning: snapshot 0: run_0_CID_TELVO_70.txt and T_0.cover share 0 of "
               "their 6 and 6 nodes: run_0_CID_TELVO_70.txt holds numbers and T_0.cover labels "
               "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
+}
+
+// Integer labels with a gap (no 4): telvo-prep numbers 5, 6, 7 as 4, 5, 6, so that telvo's
+// ids are numbers the truth also holds, for other nodes. The truth lists 4 alone, as a truth
+// lists nodes without links. Read as they stand the two covers share 6 of their 6 and 7
+// nodes, and nothing warned of the wrong score.
+TEST_F(EvalRun, NumericLabelsOfAPrepSeriesAreScoredInLabelsNotAsTelvosIds) {
+    write("in.txt", "1 2\n2 3\n1 3\n5 6\n6 7\n5 7\n");
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + TELVO_PREP_BINARY +
+                           " static in.txt P >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    write("P_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    write("P_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    write("truth.txt", "1 2 3\n5 6 7\n4\n");
+    write("T_0.cover", "1 2 3\n5 6 7\n4\n");
+    write("T_1.cover", "1 2 3\n5 6 7\n4\n");
+    const std::string note = "telvo-eval: note: scored in labels, as the map of the series says: ";
+    const std::string noIds = " (--no-ids compares telvo's ids as they are)\n";
+
+    const Outcome labelled = run("score P_0_CID_TELVO_70.txt truth.txt --ids P.ids");
+    ASSERT_EQ(labelled.status, 0) << labelled.err;
+    const Outcome byDefault = run("score P_0_CID_TELVO_70.txt truth.txt");
+    EXPECT_EQ(byDefault.status, 0);
+    EXPECT_EQ(byDefault.err, note + "P_0_CID_TELVO_70.txt through P.ids" + noIds);
+    EXPECT_EQ(byDefault.out, labelled.out);
+    // Truth {4} is explained by nothing (LFK 1 - (1/3 + 0)/2), every pair agrees (Omega 1).
+    EXPECT_EQ(labelled.out.rfind("NMI max = 0.76907\nNMI LFK = 0.833333\nOmega = 1\n", 0), 0u)
+        << labelled.out;
+    const Outcome asIds = run("score P_0_CID_TELVO_70.txt truth.txt --no-ids");
+    EXPECT_EQ(asIds.err, "");
+    EXPECT_NE(asIds.out, labelled.out);
+
+    const Outcome series = run("score-series P 1 0.7 T");
+    EXPECT_EQ(series.status, 0);
+    EXPECT_EQ(series.err, note + "the run of P_0.txt through P.ids" + noIds);
+    EXPECT_EQ(series.out, run("score-series P 1 0.7 T --ids P.ids").out);
+    EXPECT_NE(series.out, run("score-series P 1 0.7 T --no-ids").out);
+
+    const Outcome swept = run("sweep P_0.txt 0.7 --truth truth.txt");
+    EXPECT_EQ(swept.status, 0);
+    EXPECT_EQ(swept.err, note + "the communities of P_0.txt through P.ids" + noIds);
+    EXPECT_EQ(swept.out, run("sweep P_0.txt 0.7 --truth truth.txt --ids P.ids").out);
+    EXPECT_NE(swept.out, run("sweep P_0.txt 0.7 --truth truth.txt --no-ids").out);
+
+    // Two files of the series are both read in labels; a map its manifest does not list
+    // is not the series' map.
+    const Outcome both = run("score P_0_CID_TELVO_70.txt P_1_CID_TELVO_70.txt");
+    EXPECT_EQ(both.err, note +
+                            "P_0_CID_TELVO_70.txt through P.ids, P_1_CID_TELVO_70.txt "
+                            "through P.ids" +
+                            noIds);
+    write("Q_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    fs::copy_file(dir / "P.ids", dir / "Q.ids");
+    EXPECT_EQ(run("score Q_0_CID_TELVO_70.txt truth.txt").out, asIds.out);
 }
 
 // ---- sweep ---------------------------------------------------------------------------------
@@ -506,10 +644,18 @@ TEST_F(EvalRun, SweepTabulatesEveryThresholdAndNamesTheOneEachColumnFavours) {
     const Outcome labelled = run("sweep g_0.txt 0.3,0.7:1.5:0.4 --truth labels.cover --ids g.ids");
     ASSERT_EQ(labelled.status, 0) << labelled.err;
     EXPECT_EQ(labelled.out, TWO_CLIQUES_SWEEP);
-    // Without the map, once: telvo's ids against labels.
+    // Without the map: telvo's ids against labels, refused; with --force told once.
     const Outcome bare = run("sweep g_0.txt 0.3,0.7 --truth labels.cover");
-    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.out, "");
     EXPECT_EQ(bare.err,
+              "telvo-eval sweep: no score: telvo's communities at 0.3 and labels.cover share 0 "
+              "of their 8 and 8 nodes: telvo's communities at 0.3 holds numbers and "
+              "labels.cover labels (telvo's node ids against labels? give --ids PREFIX.ids, "
+              "telvo-prep's map; --force scores them anyway)\n");
+    const Outcome forced = run("sweep g_0.txt 0.3,0.7 --truth labels.cover --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err,
               "telvo-eval: warning: telvo's communities at 0.3 and labels.cover share 0 of their "
               "8 and 8 nodes: telvo's communities at 0.3 holds numbers and labels.cover labels "
               "(telvo's node ids against labels? give --ids PREFIX.ids, telvo-prep's map)\n");
@@ -603,6 +749,255 @@ TEST_F(EvalRun, SweepTakesTelvoFromTelvoBinDirAndReportsItsFailure) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
+// ---- drift and recompute ------------------------------------------------------------------
+
+// Two K5 sharing the link 4-5, then a K4 arriving on 9..12, then node 4 leaving. telvo's static
+// stage at 0.7 finds 1-5 and 4-8, then also 9-12, then 1 2 3 5, 5-8 and 9-12, and so does its
+// dynamic stage: these are the covers of both.
+class DriftRun : public EvalRun {
+protected:
+    void writeCliques(const std::string& lastCover = "1 2 3 5 \n5 6 7 8 \n9 10 11 12 \n") {
+        write("g_0.txt", TWO_CLIQUES_TEXT);
+        write("g_1.txt", "9 10\n9 11\n9 12\n10 11\n10 12\n11 12\n");
+        write("g_2.txt", "-4 0\n");
+        write("g_0_CID_TELVO_70.txt", "1 2 3 4 5 \n4 5 6 7 8 \n");
+        write("g_1_CID_TELVO_70.txt", "1 2 3 4 5 \n4 5 6 7 8 \n9 10 11 12 \n");
+        write("g_2_CID_TELVO_70.txt", lastCover);
+    }
+    static constexpr const char* TWO_CLIQUES_TEXT =
+        "1 2\n1 3\n1 4\n1 5\n2 3\n2 4\n2 5\n3 4\n3 5\n4 5\n4 6\n4 7\n4 8\n5 6\n5 7\n5 8\n6 7\n"
+        "6 8\n7 8\n";
+    // Runs telvo itself in the case folder.
+    int telvo(const std::string& args) {
+        const std::string binary = (fs::path(TELVO_EVAL_BINARY).parent_path() / "telvo").string();
+        const std::string command =
+            "cd '" + dir.string() + "' && '" + binary + "' " + args + " >telvo.log 2>&1";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+};
+
+const char* const DRIFT_HEADER =
+    "snapshot\tnodes\tedges\tnmi_max\tomega\torder_nmi_max_low\torder_nmi_max_high"
+    "\torder_omega_low\torder_omega_high\tdynamic_communities\trecompute_communities"
+    "\tdynamic_coverage\trecompute_coverage\tdynamic_largest\trecompute_largest"
+    "\tdynamic_largest_density\trecompute_largest_density\n";
+
+// 8 nodes and 19 links, 12 and 25 with the K4, 11 and 18 without node 4 and its 7 links; the
+// largest community a clique each time (density 1), every node with a link covered.
+TEST_F(DriftRun, ACoverEqualToItsRecomputeAgreesFullyAtEverySnapshot) {
+    writeCliques();
+    const Outcome o = run("drift g 2 0.7 --jobs 2");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "g_0_drift_70" / "drift.tsv"),
+              std::string(DRIFT_HEADER) +
+                  "0\t8\t19\t1\t1\t1\t1\t1\t1\t2\t2\t1\t1\t5\t5\t1\t1\n"
+                  "1\t12\t25\t1\t1\t1\t1\t1\t1\t3\t3\t1\t1\t5\t5\t1\t1\n"
+                  "2\t11\t18\t1\t1\t1\t1\t1\t1\t3\t3\t1\t1\t4\t4\t1\t1\n");
+    // The table, the settings, the times (which vary) and the folder.
+    const std::string table =
+        "snapshot  nmi_max  omega  order_omega_low  order_omega_high  dynamic_largest  "
+        "recompute_largest\n"
+        "0         1        1      1                1                 5                5\n"
+        "1         1        1      1                1                 5                5\n"
+        "2         1        1      1                1                 4                4\n"
+        "snapshots measured = 3\nstatic runs = 9\norders = 2\nseed = 1\nrecompute time = ";
+    EXPECT_EQ(o.out.substr(0, table.size()), table);
+    EXPECT_NE(o.out.find(" s\nshuffled orders time = "), std::string::npos);
+    EXPECT_EQ(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1), "output = g_0_drift_70\n");
+    EXPECT_EQ(o.err,
+              "telvo-eval drift: g_0.txt: the dynamic covers agree with a recompute at Omega 1.00 "
+              "(NMI max 1.00), not below the 1.00 that edge order alone gives; the largest "
+              "communities stay within 1.5 times of each other\n");
+    const std::string svg = slurp(dir / "g_0_drift_70" / "series.svg");
+    EXPECT_NE(svg.find("Dynamic covers against a recompute"), std::string::npos);
+    EXPECT_NE(svg.find("the recompute against 2 shuffled orders, seed 1"), std::string::npos);
+    EXPECT_EQ(filesBelow(dir / "g_0_drift_70").size(), 2u);
+}
+
+// At snapshot 2 the dynamic cover holds one community of all 11 nodes with a link and 9-12,
+// where the recompute has 1 2 3 5, 5-8 and 9-12. Of the 55 pairs, the recompute puts 18 in
+// one community, the dynamic cover 49 in one and 9-12's 6 in two: 12 pairs agree, and
+// 18 x 49 of the 3025 pairs of pairs are expected to, so Omega = (12/55 - 882/3025) /
+// (1 - 882/3025) = -222/2143. NMI max: each of the recompute's three communities has entropy
+// H4 = H(4/11); 9-12 is explained by its twin, 1 2 3 5 and 5-8 by nothing (the whole set
+// tells nothing, 9-12 fails the complementary test), and the whole set needs no explaining:
+// I = (3 H4 - 2 H4 + H4 - 0) / 2 = H4, NMI max = H4 / (3 H4) = 1/3. The giant holds the
+// graph's 18 links among 55 pairs.
+TEST_F(DriftRun, APlantedGiantIsReportedInTheVerdict) {
+    writeCliques("1 2 3 5 6 7 8 9 10 11 12 \n9 10 11 12 \n");
+    const Outcome o = run("drift g_0.txt 2 0.7 --out out");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string table = slurp(dir / "out" / "drift.tsv");
+    EXPECT_EQ(table.substr(table.find("\n2\t")),
+              "\n2\t11\t18\t0.333333\t-0.103593\t1\t1\t1\t1\t2\t3\t1\t1\t11\t4\t0.327273\t1\n");
+    EXPECT_EQ(o.err,
+              "telvo-eval drift: g_0.txt: from snapshot 2 on the dynamic covers agree with a "
+              "recompute at Omega -0.10 (NMI max 0.33), below the 1.00 that edge order alone "
+              "gives; the dynamic largest community is up to 2.8 times the recompute's (11 "
+              "against 4 members at snapshot 2)\n");
+}
+
+TEST_F(DriftRun, TheTruthColumnsScoreBothCoversAsScoreSeriesDoes) {
+    writeCliques();
+    write("t_0.cover", "1 2 3 4 5\n4 5 6 7 8\n");
+    write("t_1.cover", "1 2 3 4 5\n4 5 6 7 8\n9 10 11 12\n");
+    write("t_2.cover", "1 2 3\n5 6 7 8 9 10 11 12\n");
+    const Outcome o = run("drift g 2 0.7 --truth t --every 2 --orders 0");
+    ASSERT_EQ(o.status, 0) << o.err;
+    write("nodes.txt", "1 2 3 5 6 7 8 9 10 11 12\n");  // those with a link at snapshot 2
+    const Outcome s = run("score g_2_CID_TELVO_70.txt t_2.cover --nodes nodes.txt");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const auto value = [&](const std::string& label) {
+        const std::size_t at = s.out.find(label + " = ") + label.size() + 3;
+        return s.out.substr(at, s.out.find('\n', at) - at);
+    };
+    const std::string table = slurp(dir / "g_0_drift_70" / "drift.tsv");
+    EXPECT_EQ(table.substr(0, table.find('\n') + 1),
+              std::string(DRIFT_HEADER).substr(0, std::string(DRIFT_HEADER).size() - 1) +
+                  "\tdynamic_truth_nmi_max\tdynamic_truth_omega\trecompute_truth_nmi_max"
+                  "\trecompute_truth_omega\n");
+    // Snapshots 0 and 2 (--every 2); no band without orders; node 4 has no link at 2, so the
+    // node set is the 11 nodes of both covers.
+    EXPECT_NE(table.find("\n0\t8\t19\t1\t1\t\t\t\t\t2\t2\t1\t1\t5\t5\t1\t1\t1\t1\t1\t1\n"),
+              std::string::npos)
+        << table;
+    const std::string last = "\t" + value("NMI max") + "\t" + value("Omega") + "\t" +
+                             value("NMI max") + "\t" + value("Omega") + "\n";
+    EXPECT_EQ(table.substr(table.size() - last.size()), last) << table;
+    EXPECT_NE(o.err.find("; no shuffled orders to set it against (--orders 0);"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("; against the truth at snapshot 2, Omega "), std::string::npos);
+}
+
+// Snapshot 0's recompute is telvo's own first community file byte for byte, telvo's files are
+// never touched, and no file or table depends on the number of jobs.
+TEST_F(DriftRun, SnapshotZerosRecomputeIsTelvosOwnFile) {
+    for (int t = 0; t <= 4; ++t) {
+        const std::string name = "sample_" + std::to_string(t);
+        fs::copy_file(fs::path(TELVO_EXAMPLES_DIR) / (name + ".txt"), dir / (name + ".txt"));
+    }
+    ASSERT_EQ(telvo("sample_0.txt 4 0.7"), 0);
+    fs::remove(dir / "telvo.log");
+    const auto telvos = filesBelow(dir);
+    const Outcome one = run("recompute sample 4 0.7 --jobs 1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "");
+    const auto all = filesBelow(dir);
+    ASSERT_EQ(all.size(), telvos.size() + 5);
+    for (const auto& [name, text] : telvos) EXPECT_EQ(all.at(name), text) << name;
+    EXPECT_EQ(all.at("sample_0_CID_STATIC_70.txt"), telvos.at("sample_0_CID_TELVO_70.txt"));
+    EXPECT_NE(all.at("sample_4_CID_STATIC_70.txt"), telvos.at("sample_4_CID_TELVO_70.txt"));
+    EXPECT_EQ(one.out.substr(0, one.out.find('\n', one.out.find('\n') + 1) + 1),
+              "snapshot\tnodes\tedges\tcommunities\tlargest\tfile\n"
+              "0\t247\t837\t16\t24\tsample_0_CID_STATIC_70.txt\n");
+    EXPECT_NE(one.out.find("\nstatic runs = 5\nstatic runs time = "), std::string::npos);
+    EXPECT_EQ(one.out.substr(one.out.rfind("next: ")),
+              "next: telvo-eval track sample 4 0.7 --covers static\n");
+    const Outcome three = run("recompute sample 4 0.7 --jobs 3");
+    ASSERT_EQ(three.status, 0) << three.err;
+    EXPECT_EQ(filesBelow(dir), all);
+    // track takes them as it takes telvo's.
+    const Outcome tracked = run("track sample 4 0.7 --covers static");
+    ASSERT_EQ(tracked.status, 0) << tracked.err;
+    EXPECT_NE(tracked.out.find("\noutput = sample_0_track_static_70\n"), std::string::npos);
+    const Outcome dynamic = run("track sample 4 0.7 --out dyn");
+    ASSERT_EQ(dynamic.status, 0) << dynamic.err;
+    EXPECT_EQ(slurp(dir / "sample_0_track_static_70" / "communities" / "0.txt"),
+              slurp(dir / "dyn" / "communities" / "0.txt"));
+    EXPECT_NE(slurp(dir / "sample_0_track_static_70" / "series.svg")
+                  .find("telvo-eval recompute sample_0.txt 4 0.7: "),
+              std::string::npos);
+
+    // drift: the same tables and picture on one job and on three; a seed of its own gives
+    // other shuffles and is named.
+    const Outcome d1 = run("drift sample 4 0.7 --jobs 1 --out d1");
+    const Outcome d3 = run("drift sample 4 0.7 --jobs 3 --out d3");
+    ASSERT_EQ(d1.status, 0) << d1.err;
+    ASSERT_EQ(d3.status, 0) << d3.err;
+    EXPECT_EQ(filesBelow(dir / "d1"), filesBelow(dir / "d3"));
+    EXPECT_EQ(d1.err, d3.err);
+    const Outcome seeded = run("drift sample 4 0.7 --seed 9 --out d9");
+    ASSERT_EQ(seeded.status, 0) << seeded.err;
+    EXPECT_NE(seeded.out.find("\nseed = 9\n"), std::string::npos);
+    EXPECT_NE(slurp(dir / "d9" / "drift.tsv"), slurp(dir / "d1" / "drift.tsv"));
+    EXPECT_NE(slurp(dir / "d9" / "series.svg").find("2 shuffled orders, seed 9"),
+              std::string::npos);
+    // With orders, recompute keeps the medoid and says which; the same with any jobs.
+    const Outcome medoid1 = run("recompute sample 4 0.7 --orders 2 --jobs 1");
+    const auto medoidFiles = filesBelow(dir);
+    const Outcome medoid3 = run("recompute sample 4 0.7 --orders 2 --jobs 3");
+    ASSERT_EQ(medoid1.status, 0) << medoid1.err;
+    EXPECT_EQ(filesBelow(dir), medoidFiles);
+    EXPECT_EQ(medoid1.out.substr(0, medoid1.out.find('\n') + 1),
+              "snapshot\tnodes\tedges\tcommunities\tlargest\tkept\tfile\n");
+    EXPECT_NE(medoid1.out.find("\norders = 2 shuffled beside the file's, the medoid by NMI max "
+                               "kept\nseed = 1\n"),
+              std::string::npos);
+}
+
+TEST_F(DriftRun, RecomputeThatCannotWriteOneFileWritesNone) {
+    writeCliques();
+    write("g_1_CID_STATIC_70.txt", "old\n");
+    write("g_2_CID_STATIC_70.txt", "old\n");
+    fs::create_directories(dir / "g_0_CID_STATIC_70.txt");
+    const Outcome o = run("recompute g 2 0.7");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "telvo-eval recompute: cannot write g_0_CID_STATIC_70.txt: Is a directory\n");
+    EXPECT_EQ(slurp(dir / "g_1_CID_STATIC_70.txt"), "old\n");
+    EXPECT_EQ(slurp(dir / "g_2_CID_STATIC_70.txt"), "old\n");
+    EXPECT_EQ(filesBelow(dir).size(), 8u);  // the run's six files and the two old ones
+}
+
+TEST_F(DriftRun, RecomputeNeverWritesOverAFileOfTheRun) {
+    writeCliques();
+    fs::create_symlink("g_1_CID_TELVO_70.txt", dir / "g_1_CID_STATIC_70.txt");
+    const Outcome o = run("recompute g 2 0.7");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "telvo-eval recompute: the recompute of g_1.txt would be written over "
+              "g_1_CID_STATIC_70.txt, a file of the run\n");
+    EXPECT_EQ(slurp(dir / "g_1_CID_TELVO_70.txt"), "1 2 3 4 5 \n4 5 6 7 8 \n9 10 11 12 \n");
+}
+
+TEST_F(DriftRun, AFailedStaticRunEndsWithTelvosMessageAndLeavesNothing) {
+    writeCliques();
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "tmp");
+    // Fails on the graph with node 12, the second snapshot's.
+    write("bin/telvo",
+          "#!/bin/sh\nif grep -q 12 \"$1\"; then echo 'Error: n_interG >= MAX_DATA_LIST-2 in "
+          "findIntersectionLinearG()'; exit 1; fi\nexec '" +
+              (fs::path(TELVO_EVAL_BINARY).parent_path() / "telvo").string() + "' \"$@\"\n");
+    fs::permissions(dir / "bin" / "telvo", fs::perms::owner_all);
+    for (const char* jobs : {"1", "3"}) {
+        const Outcome o = run(std::string("recompute g 2 0.7 --jobs ") + jobs,
+                              "export TELVO_BIN_DIR=bin TMPDIR=tmp;");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err,
+                  "telvo-eval recompute: telvo failed on the graph of snapshot 1: Error: n_interG "
+                  ">= MAX_DATA_LIST-2 in findIntersectionLinearG()\n");
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        EXPECT_FALSE(fs::exists(dir / "g_0_CID_STATIC_70.txt"));
+    }
+}
+
+// A change file that takes the graph beyond telvo's default capacities: the static runs take
+// --grow from that snapshot on, and a note says so.
+TEST_F(DriftRun, StaticRunsTakeGrowForAGraphBeyondTheDefaultCapacities) {
+    writeCliques();
+    write("g_2.txt", "70000 70001\n70000 70002\n70001 70002\n");
+    const Outcome o = run("recompute g 2 0.7");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err,
+              "telvo-eval: note: the graph of snapshot 2 is beyond telvo's default capacities, so "
+              "the static runs from it on use telvo --grow: node id 70002, above telvo's 63732\n");
+    EXPECT_EQ(slurp(dir / "g_2_CID_STATIC_70.txt"),
+              "1 2 3 4 5 \n4 5 6 7 8 \n9 10 11 12 \n70000 70001 70002 \n");
+}
+
 struct BadCall {
     const char* args;
     int status;
@@ -638,6 +1033,31 @@ const BadCall BAD_CALLS[] = {
      "telvo-eval sweep: the range '99.9999999999999:99.9999999999999:1' reaches 100"},
     {"sweep g --ids m.ids", 2, "telvo-eval sweep: options --ids and --singletons need --truth"},
     {"sweep nothing", 1, "telvo-eval sweep: cannot open nothing_0.txt: "},
+    {"drift p 3", 2, "telvo-eval drift: expected 3 arguments, got 2"},
+    {"drift p 3 0.7 --orders 101", 2,
+     "telvo-eval drift: option --orders takes a whole number "
+     "from 0 to 100, not '101'"},
+    {"drift p 3 0.7 --every 0", 2, "telvo-eval drift: option --every takes a whole number"},
+    {"drift p 3 0.7 --jobs x", 2, "telvo-eval drift: option --jobs takes a whole number"},
+    {"drift p 3 0.7 --ids m.ids", 2,
+     "telvo-eval drift: options --ids, --no-ids and --force need --truth"},
+    {"recompute p 3 0.7 --jobs 0", 2, "telvo-eval recompute: option --jobs takes a whole number"},
+    {"recompute p 3 0.7 --every 2", 2, "telvo-eval recompute: unknown option '--every'"},
+    {"track p 3 0.7 --covers other", 2,
+     "telvo-eval track: option --covers takes static or dynamic, not 'other'"},
+    {"track p 3 0.7 --covers static --log x", 2,
+     "telvo-eval track: option --log is telvo's output of the dynamic run"},
+    {"drift nothing 2 0.7", 1, "telvo-eval drift: cannot open nothing_0_CID_TELVO_70.txt: "},
+    {"recompute nothing 2 0.7", 1, "telvo-eval recompute: cannot open nothing_0.txt: "},
+    // A file given by its name is named so, not as nosuch_0.txt_0.txt.
+    {"sweep nosuch_0.txt", 1, "telvo-eval sweep: cannot open nosuch_0.txt: "},
+    {"track nosuch_0.txt 2 0.7", 1, "telvo-eval track: cannot open nosuch_0.txt: "},
+    {"score a b --ids m.ids --no-ids", 2,
+     "telvo-eval score: options --ids and --no-ids exclude each other"},
+    {"sweep g --force", 2,
+     "telvo-eval sweep: options --no-ids, --force and --truth-form need --truth"},
+    {"score a b --truth-form dat", 2,
+     "telvo-eval score: option --truth-form takes lines, numbered or by-node, not 'dat'"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -660,7 +1080,8 @@ INSTANTIATE_TEST_SUITE_P(BadArguments, RefusedCall, ::testing::ValuesIn(BAD_CALL
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(EvalRun, HelpOnEveryVerb) {
-    for (const char* verb : {"score", "score-series", "track", "sweep", "events"}) {
+    for (const char* verb :
+         {"score", "score-series", "track", "sweep", "events", "drift", "recompute"}) {
         const Outcome o = run(std::string(verb) + " --help");
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind(std::string("Usage: telvo-eval ") + verb + " ", 0), 0u) << o.out;
@@ -668,6 +1089,30 @@ TEST_F(EvalRun, HelpOnEveryVerb) {
     const Outcome o = run("--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("Usage: telvo-eval <verb>", 0), 0u);
+}
+
+// Every option a verb's help lists is one the verb takes: score's and score-series' help
+// listed --grow, which both refuse as an unknown option.
+TEST_F(EvalRun, EveryOptionAVerbsHelpListsIsTaken) {
+    for (const char* verb : {"score", "score-series", "track", "sweep", "events"}) {
+        const std::string help = run(std::string(verb) + " --help").out;
+        std::set<std::string> options;
+        for (std::size_t at = 0; (at = help.find("--", at)) != std::string::npos; at += 2) {
+            std::size_t end = at + 2;
+            while (end < help.size() &&
+                   (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-')) {
+                ++end;
+            }
+            if (end > at + 2 && help.compare(at, end - at, "--help") != 0) {
+                options.insert(help.substr(at, end - at));
+            }
+        }
+        EXPECT_FALSE(options.empty()) << verb;
+        for (const std::string& option : options) {
+            const Outcome o = run(std::string(verb) + " " + option + " x");
+            EXPECT_EQ(o.err.find("unknown option"), std::string::npos) << verb << " " << o.err;
+        }
+    }
 }
 
 }  // namespace

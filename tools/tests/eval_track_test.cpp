@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/cover.h"
+#include "common/cover_formats.h"
 #include "common/events.h"
 #include "common/ids_map.h"
 #include "compare.h"
@@ -280,15 +283,16 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
     struct Case {
         const char* text;
         const char* path;
-        CoverForm form;
+        std::optional<CoverForm> form;  // none: the form cannot be told
     };
     const Case cases[] = {
         {"1 2 3 \n\n4 5 6 \n", "r_0_CID_TELVO_70.txt", CoverForm::Lines},  // telvo's
         {"1\ta b\n3\tc\n", "x.txt", CoverForm::Numbered},
         {"1\ta b\r\n3\tc\r\n\n", "x.txt", CoverForm::Numbered},  // CRLF, a last blank line
-        // One member per community: the shape is that of a cover with tab-separated pairs,
-        // so only the writers' names make it numbered.
-        {"1\ta\n3\tc\n", "x.txt", CoverForm::Lines},
+        // One member per community: the shape is that of tab-separated pairs (node<TAB>
+        // community, or communities of two), so only the writers' names make it numbered,
+        // and without them the user must say.
+        {"1\ta\n3\tc\n", "x.txt", std::nullopt},
         {"1\ta\n3\tc\n", "r_0_CID_TELVO_70.labels.txt", CoverForm::Numbered},
         {"1\ta\n3\tc\n", "out/communities/4.txt", CoverForm::Numbered},
         {"3\ta b\n1\tc d\n", "x.txt", CoverForm::Lines},   // numbers fall
@@ -299,6 +303,17 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
         {"a\t1\nb\t1 2\nc\t\n", "lfr/community.dat", CoverForm::ByNode},
         {"a\tx\n", "community.dat", CoverForm::Lines},  // no community numbers
         {"", "x.txt", CoverForm::Lines},
+        // node<TAB>community whatever the name: the second field repeats, with or without a
+        // header, words or numbers.
+        {"a\t0\nb\t0\nc\t1\nd\t1\n", "truth.txt", CoverForm::ByNode},
+        {"node\tcommunity\nKUHN, R\tcm\nDOE, J\tcm\n", "t.tsv", CoverForm::ByNode},
+        {"1 5\n2 5\n3 7\n4 7\n", "truth.txt", CoverForm::Lines},       // at blanks: pairs
+        {"1\t1\n2\t1\n3\t2\n", "x.txt", CoverForm::ByNode},            // not numbered: it repeats
+        {"a\t0\nb\t1\nc\t2\nd\t2\n", "truth.txt", CoverForm::ByNode},  // 2 repeats
+        {"a\t0\nb\t1\nc\t2\n", "truth.txt", std::nullopt},             // nothing repeats
+        {"1 2\n3 4\n5 4\n", "found.txt", CoverForm::Lines},            // at blanks: 2 of 3
+        {"1 2\n3 4\n", "found.txt", CoverForm::Lines},  // blank-separated pairs stay a cover
+        {"a\tb c\n", "x.txt", CoverForm::Lines},        // a second field of two words
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tools::detectForm(c.text, c.path), c.form) << c.text << " in " << c.path;
@@ -312,6 +327,80 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
     EXPECT_EQ(byNode.communities, (std::vector<std::vector<std::string>>{{"b", "d"}, {"a", "b"}}));
     EXPECT_EQ(byNode.lines, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(byNode.uncovered, (std::vector<std::string>{"c"}));
+    // Communities that are words keep their first appearance's order; nodes may hold blanks.
+    const tools::Cover words =
+        tools::parseCover("node\tgroup\nKUHN, R\tright\nDOE, J\tleft\nSMITH, J\tright\n", "t.tsv");
+    EXPECT_EQ(words.form, CoverForm::ByNode);
+    EXPECT_EQ(words.communities,
+              (std::vector<std::vector<std::string>>{{"KUHN, R", "SMITH, J"}, {"DOE, J"}}));
+    EXPECT_EQ(words.lines, (std::vector<std::uint64_t>{1, 2}));
+    // The form the user gives: pairs read as communities of two, or as node and community;
+    // a file of the unclear shape is refused naming the option, and numbered lines that are
+    // not are refused at their line.
+    const std::string pairs = "1\ta\n3\tc\n";
+    EXPECT_EQ(tools::parseCover(pairs, "x.txt", {CoverForm::Lines, "--truth-form"}).communities,
+              (std::vector<std::vector<std::string>>{{"1", "a"}, {"3", "c"}}));
+    EXPECT_EQ(tools::parseCover(pairs, "x.txt", {CoverForm::ByNode, "--truth-form"}).communities,
+              (std::vector<std::vector<std::string>>{{"1"}, {"3"}}));
+    EXPECT_EQ(tools::parseCover(pairs, "x.txt", {CoverForm::Numbered, "--truth-form"}).lines,
+              (std::vector<std::uint64_t>{1, 3}));
+    for (const auto& [text, form, message] :
+         {std::tuple{pairs, std::optional<CoverForm>{},
+                     "x.txt: every line is two "
+                     "tab-separated fields whose second "
+                     "never repeats: node<TAB>community "
+                     "lines or communities of two members? "
+                     "--truth-form by-node|lines decides"},
+          std::tuple{std::string("1\ta\nb c\n"), std::optional{CoverForm::Numbered},
+                     "x.txt:2: expected <number><TAB><members>, as --truth-form numbered reads"}}) {
+        try {
+            tools::parseCover(text, "x.txt", {form, "--truth-form"});
+            ADD_FAILURE() << text;
+        } catch (const tools::InputError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+// Labels with blanks in a one-community-per-line file: members separated by tabs, a blank
+// inside a label kept, as telvo-prep back --format lines and the Python package write them
+// (each member followed by a tab). One tab per line with blanks after it stays white space.
+TEST(Readers, TabSeparatedCoversKeepBlanksInsideLabels) {
+    struct Case {
+        const char* text;
+        std::vector<std::vector<std::string>> communities;
+    };
+    const Case cases[] = {
+        {"SMITH, J\tDOE, J\tKUHN, R\nLONELY, A\n",
+         {{"SMITH, J", "DOE, J", "KUHN, R"}, {"LONELY, A"}}},
+        {"New York\tBoston\t\nDallas\t\n", {{"New York", "Boston"}, {"Dallas"}}},
+        {" a b \t c d\t\r\n", {{"a b", "c d"}}},  // blanks at a field's ends are not its own
+        {"5\tx y\n2\tz w\n", {{"5", "x", "y"}, {"2", "z", "w"}}},
+        {"1\t2\t3\n4\t5\t6\n", {{"1", "2", "3"}, {"4", "5", "6"}}},  // SNAP's, no blanks
+        {"a\tb c\td\nx y z\nu v w\n", {{"a", "b", "c", "d"}, {"x", "y", "z"}, {"u", "v", "w"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tools::parseCover(c.text, "truth.txt").communities, c.communities) << c.text;
+    }
+}
+
+// The writers' quoting: CSV quotes what a reader would split or trim; JSON escapes what a
+// string cannot hold and keeps the file UTF-8 (a Latin-1 byte becomes its character).
+TEST(Writers, CsvAndJsonFieldsHoldEveryLabelWhole) {
+    for (const auto& [label, csv] :
+         {std::pair{"plain", "plain"}, std::pair{"a, b", "\"a, b\""},
+          std::pair{"say \"hi\"", "\"say \"\"hi\"\"\""}, std::pair{" lead", "\" lead\""},
+          std::pair{"in side", "in side"}}) {
+        EXPECT_EQ(common::csvField(label), csv) << label;
+    }
+    for (const auto& [label, json] :
+         {std::pair{std::string("a\"b\\c"), std::string("\"a\\\"b\\\\c\"")},
+          std::pair{std::string("x\x01y"), std::string("\"x\\u0001y\"")},
+          std::pair{std::string("caf\xc3\xa9"), std::string("\"caf\xc3\xa9\"")},
+          std::pair{std::string("caf\xe9"), std::string("\"caf\\u00e9\"")},
+          std::pair{std::string("\xed\xa0\x80"), std::string("\"\\u00ed\\u00a0\\u0080\"")}}) {
+        EXPECT_EQ(common::jsonString(label), json) << label;
+    }
 }
 
 TEST(Readers, TextHoldsNoControlCharactersButWhiteSpace) {

@@ -1,0 +1,173 @@
+// The inputs telvo-prep is given as users hold them, end to end with the real binary: files
+// compressed as archives ship them, named pipes and devices in place of files, and the line
+// ends, layouts and formats that are no plain edge list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace telvo::prep::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool have(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class PrepInputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        dir = fs::temp_directory_path() /
+              ("telvo-prep-inputs-" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) { return slurp(dir / name); }
+    int shell(const std::string& command) {
+        return std::system(("cd '" + dir.string() + "' && " + command).c_str());
+    }
+    // telvo-prep with args, in the folder, bounded in time: a run that hangs fails the test.
+    Outcome prep(const std::string& args, const std::string& env = "") {
+        const int raw = shell("timeout 20 env " + env + " '" + std::string(TELVO_PREP_BINARY) +
+                              "' " + args + " >.stdout 2>.stderr </dev/null");
+        Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(".stdout"), read(".stderr")};
+        fs::remove(dir / ".stdout");
+        fs::remove(dir / ".stderr");
+        return o;
+    }
+
+    fs::path dir;
+};
+
+// Two K4 joined by an edge, as a SNAP file writes it (0-based, both orientations).
+const char* const SNAP_TEXT =
+    "# Undirected graph\n# FromNodeId\tToNodeId\n"
+    "0\t1\n0\t2\n0\t3\n1\t0\n1\t2\n1\t3\n2\t0\n2\t1\n2\t3\n3\t0\n3\t1\n3\t2\n3\t4\n"
+    "4\t3\n4\t5\n4\t6\n4\t7\n5\t4\n5\t6\n5\t7\n6\t4\n6\t5\n6\t7\n7\t4\n7\t5\n7\t6\n";
+
+struct Compressor {
+    const char* name;
+    const char* program;  // compresses standard input to standard output
+    const char* suffix;
+};
+
+const Compressor COMPRESSORS[] = {
+    {"gzip", "gzip -c", ".gz"},
+    {"bzip2", "bzip2 -c", ".bz2"},
+    {"xz", "xz -c", ".xz"},
+    {"zstd", "zstd -q -c", ".zst"},
+};
+
+void PrintTo(const Compressor& c, std::ostream* os) { *os << c.name; }
+
+class CompressedInputs : public PrepInputs, public ::testing::WithParamInterface<Compressor> {};
+
+// A compressed edge list gives the series its plain text gives, byte for byte; telvo-prep
+// once refused a .txt.gz as "a NUL byte".
+TEST_P(CompressedInputs, ReadAsThePlainFile) {
+    const Compressor& c = GetParam();
+    if (!have(std::string(c.program).substr(0, std::string(c.program).find(' '))))
+        GTEST_SKIP() << c.name << " is not installed";
+    write("g.txt", SNAP_TEXT);
+    const std::string packed = std::string("g.txt") + c.suffix;
+    ASSERT_EQ(shell(std::string(c.program) + " g.txt >" + packed), 0);
+    const Outcome plain = prep("static g.txt plain");
+    const Outcome compressed = prep("static " + packed + " packed");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(compressed.status, 0) << compressed.err;
+    EXPECT_EQ(compressed.err, "");
+    EXPECT_EQ(read("packed_0.txt"), read("plain_0.txt"));
+    EXPECT_EQ(read("packed_1.txt"), "");
+    EXPECT_EQ(read("packed.ids"), read("plain.ids"));
+    EXPECT_EQ(compressed.out.substr(0, compressed.out.find('\n')),
+              packed + ": 26 edge lines, 2 comment lines");
+
+    // Cut short, the data is refused, naming the file, and nothing is written.
+    const std::string whole = read(packed);
+    write("cut" + std::string(c.suffix), whole.substr(0, whole.size() / 2));
+    const Outcome cut = prep("static cut" + std::string(c.suffix) + " cut");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err.rfind("telvo-prep: cut" + std::string(c.suffix) + ": ", 0), 0u) << cut.err;
+    EXPECT_FALSE(fs::exists(dir / "cut_0.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedInputs, ::testing::ValuesIn(COMPRESSORS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without the decompressor on the PATH the error names it and its package.
+TEST_F(PrepInputs, MissingDecompressorIsNamed) {
+    if (!have("xz")) GTEST_SKIP() << "xz is not installed";
+    write("g.txt", SNAP_TEXT);
+    ASSERT_EQ(shell("xz -c g.txt >g.txt.xz"), 0);
+    const Outcome o = prep("static g.txt.xz g", "PATH=/nonexistent");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "telvo-prep: g.txt.xz: xz-compressed data, which is read with xz, and xz is not "
+              "installed (Debian's package xz-utils); install it or decompress the file first\n");
+}
+
+// A named pipe with no writer once hung telvo-prep for ever, and /dev/zero grew it to
+// gigabytes: what is not a regular file is refused at once, and a zip archive is named.
+TEST_F(PrepInputs, WhatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write("a.zip", std::string("PK\x03\x04", 4) + "rest");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"static pipe g",
+         "telvo-prep: pipe: cannot open: it is not a regular file (a named pipe, a device or a "
+         "socket)\n"},
+        {"static /dev/zero g",
+         "telvo-prep: /dev/zero: cannot open: it is not a regular file (a named pipe, a device or "
+         "a socket)\n"},
+        {"snapshots pipe pipe g",
+         "telvo-prep: pipe: cannot open: it is not a regular file (a named pipe, a device or a "
+         "socket)\n"},
+        {"temporal pipe g --snapshots 1",
+         "telvo-prep: pipe: cannot open: it is not a regular file (a named pipe, a device or a "
+         "socket)\n"},
+        {"static a.zip g",
+         "telvo-prep: a.zip: a zip archive, which holds files rather than one text; unzip it "
+         "and give the file inside\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = prep(c.args);
+        EXPECT_EQ(o.status, 1) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "g_0.txt")) << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace telvo::prep::test
