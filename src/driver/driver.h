@@ -86,9 +86,7 @@ struct ChangeProgress {
 ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::uint32_t& arrivals,
                         ChangeProgress* progress = nullptr);
 
-// "file #3 x_3.txt: 120000 records, 41% of 2.3 MB"; "file #3 x_3.txt: 120000 records" for a
-// file of UNKNOWN_SIZE (a pipe).
-constexpr std::uint64_t UNKNOWN_SIZE = UINT64_MAX;
+// "file #3 x_3.txt: 120000 records, 41% of 2.3 MB"
 std::string progressLine(std::uint32_t index, const std::string& fileName, std::uint64_t records,
                          std::uint64_t bytesDone, std::uint64_t fileSize);
 

@@ -94,11 +94,9 @@ void clearProgress(ChangeProgress& p) {
     p.shown = false;
 }
 
-// A pipe's size says nothing of what is still to come.
 std::uint64_t fileSizeOf(std::FILE* file) {
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return UNKNOWN_SIZE;
-    return static_cast<std::uint64_t>(info.st_size);
+    return fstat(fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 // The change file being read, for the note on a large dissolution: given once per file.
@@ -140,12 +138,10 @@ std::string progressLine(std::uint32_t index, const std::string& fileName, std::
     } else {
         std::snprintf(size, sizeof size, "%.0f MB", mb);
     }
-    const std::string done = "file #" + std::to_string(index) + " " + fileName + ": " +
-                             std::to_string(records) + " records";
-    if (fileSize == UNKNOWN_SIZE) return done;
     const std::uint64_t percent =
         fileSize == 0 ? 100 : std::min<std::uint64_t>(100, bytesDone * 100 / fileSize);
-    return done + ", " + std::to_string(percent) + "% of " + size;
+    return "file #" + std::to_string(index) + " " + fileName + ": " + std::to_string(records) +
+           " records, " + std::to_string(percent) + "% of " + size;
 }
 
 const ChangeHandlers realHandlers = {newEdge, newNode, removeEdge, removeNode,

@@ -3,13 +3,12 @@
 // when a removal dissolves and re-seeds a community of more than 10,000 members. Standard
 // output and the community files stay what they are without either.
 //
-// The progress line is drawn from a second into a file, between change groups. Two ways make
-// a file last that long without work: a named pipe whose writer pauses, and a standard output
-// that the test does not read, so that telvo waits in a write once the pipe is full.
+// The progress line is drawn from a second into a file, between change groups. To make a file
+// last that long without work, the test does not read standard output for a while: telvo
+// waits in a write once the pipe is full.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -161,34 +160,6 @@ TEST_F(Watch, ProgressOfARegularFileOnATerminalAndNothingInAPipe) {
     EXPECT_GE(percent, (13 * records - 1) * 100 / (13 * REMOVALS));
     EXPECT_LE(percent, 13 * records * 100 / (13 * REMOVALS));
     EXPECT_TRUE(onTerminal.err.ends_with("\r\033[K")) << onTerminal.err;
-}
-
-// A named pipe has no size to take a share of: the line counts records only. The writer
-// pauses after the first two records; the reader's first read waits for a full buffer or the
-// end of the file, so the first record comes after the pause and the line is drawn at once,
-// with one record taken, and not again in the same second.
-TEST_F(Watch, ProgressOfAPipeCountsRecords) {
-    write("g_0.txt", K4);
-    ASSERT_EQ(mkfifo((dir / "g_1.txt").c_str(), 0600), 0);
-    const auto feed = [this] {
-        int fd = -1;
-        // a writer's open waits for telvo to open the file for reading
-        for (int tries = 0; fd < 0 && tries < 3000; ++tries) {
-            fd = open((dir / "g_1.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_GE(fd, 0) << "telvo never opened the change file";
-        const std::string first = "5 1\n5 2\n";
-        const std::string rest = "6 1\n";
-        ASSERT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-        std::this_thread::sleep_for(PAUSE);
-        ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-        close(fd);
-    };
-    const Watched got = runWatched({"g_0.txt", "1", "0.7"}, true, feed);
-    EXPECT_EQ(got.out, k4RunStart() + fileLines(1, "1", 1, "1") + CLOSING);
-    EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.err, "\rfile #1 g_1.txt: 1 records\033[K\r\r\033[K");
 }
 
 // ---- the note on a large dissolution ---------------------------------------------------------
