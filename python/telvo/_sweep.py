@@ -3,7 +3,7 @@
 import numbers
 
 from . import _files, _work
-from ._inputs import Graphs, is_path
+from ._inputs import Graphs, checked_iter, is_path
 from ._tools import emit_notes
 from ._work import PREFIX, Work
 
@@ -85,7 +85,11 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
             graphs.add_snapshot(graph_or_edges, "the graph")
         truth_lines = None
         if truth is not None and not is_path(truth):
-            truth_lines = [list(community) for community in truth]
+            truth_lines = [list(checked_iter(community, f"truth community {k}",
+                                             "an iterable of labels"))
+                           for k, community in enumerate(checked_iter(
+                               truth, "truth", "a Cover, an iterable of communities or the "
+                               "path of a cover file"))]
             if graphs is not None:  # the truth's labels get the graph's texts
                 for community in truth_lines:
                     for label in community:

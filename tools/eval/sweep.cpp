@@ -226,7 +226,7 @@ std::string failureOf(const Finished& f) {
 class TelvoRunner {
 public:
     TelvoRunner(const std::string& base, bool grow, std::ostream& notes)
-        : base_(base), grow_(grow), telvo_(findTelvo()), folder_("sweep"), notes_(notes) {
+        : base_(base), grow_(grow), telvo_(findTelvo()), notes_(notes) {
         const fs::path dir = folder_.path();
         std::error_code ec;
         fs::create_symlink(fs::absolute(base), dir / BASE_NAME, ec);
@@ -270,7 +270,9 @@ private:
     std::string base_;
     bool grow_;
     std::string telvo_;
-    TemporaryFolder folder_;
+    // The guard before the folder: a signal ends the sweep after the folder is removed.
+    SignalGuard guard_;
+    TemporaryFolder folder_{"sweep"};
     std::ostream& notes_;
     std::set<std::string> seen_;
 };
@@ -405,6 +407,7 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
             row.scores = scoreLabelled(cover, truth, nodes, options.singletons).scores;
         }
         rows.push_back(row);
+        stopIfInterrupted();
     }
     if (options.progress) err << "\r\033[K" << std::flush;
     printTable(out, rows, scored);

@@ -216,7 +216,7 @@ TEST_F(EvalRun, TrackOnAFullDiskLeavesTheEarlierRunsFilesWhole) {
     writeRun();
     ASSERT_EQ(run("track run_0.txt 2 0.7 --out out").status, 0);
     const auto before = filesBelow(dir / "out");
-    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(before.size(), 7u);  // the tables, the picture, three covers, the manifest
     ASSERT_GT(before.at("series.svg").size(), 4096u);
     // Another cover at snapshot 2, so that every table would change; the picture does not fit
     // under a file size limit of 4 KiB at most (ulimit -f counts blocks of 512 or 1024 bytes).
@@ -229,7 +229,7 @@ TEST_F(EvalRun, TrackOnAFullDiskLeavesTheEarlierRunsFilesWhole) {
     // Without the limit the new run replaces every file.
     ASSERT_EQ(run("track run_0.txt 2 0.7 --out out").status, 0);
     const auto after = filesBelow(dir / "out");
-    EXPECT_EQ(after.size(), 6u);
+    EXPECT_EQ(after.size(), 7u);
     EXPECT_NE(after.at("summary.tsv"), before.at("summary.tsv"));
     EXPECT_EQ(after.at("communities/2.txt"), "1\t1 2 3\n3\t5 6 7 8 9\n");
 }
@@ -250,7 +250,8 @@ TEST_F(EvalRun, TrackRemovesTheCommunitiesOfAnEarlierLongerRunAndNothingElse) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"0.txt", "03.txt", "1.txt", "2.txt", "2.txt.bak",
                                               "7.txt", "notes.txt", "x4.txt"}));
-    EXPECT_EQ(filesBelow(dir / "out").size(), 3u + 3 + 4);  // tables, picture; ours; others
+    // tables, picture, manifest; ours; others
+    EXPECT_EQ(filesBelow(dir / "out").size(), 4u + 3 + 4);
 }
 
 TEST_F(EvalRun, ScoreSeriesAgainstIdenticalTruthScoresOneOnEverySnapshot) {
