@@ -230,8 +230,10 @@ private:
                 }
             }
         }
-        if (why.empty() && words && others_.nameLine == 0 && edges_ > OTHERS_FOR_LONE_WORDS &&
-            mostLabelsRecur()) {
+        // A number beside the labels (a weight, a time) makes the line data.
+        const bool numberBeside = std::any_of(head_.begin() + 2, head_.end(), looksNumeric);
+        if (why.empty() && words && u != v && !numberBeside && others_.nameLine == 0 &&
+            edges_ > OTHERS_FOR_LONE_WORDS && mostLabelsRecur()) {
             why = "its two labels stand on no other line";
         }
         if (why.empty()) return;

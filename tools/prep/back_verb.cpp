@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <ostream>
 
+#include "common/cover.h"
 #include "common/cover_formats.h"
 #include "common/edge_list.h"
 #include "common/ids_map.h"
+#include "common/message_text.h"
 #include "common/series_manifest.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
@@ -89,8 +91,8 @@ std::vector<common::LabelledCommunity> labelledCommunities(const std::string& na
             }
             const std::string* label = digits ? map.find(value) : nullptr;
             if (label == nullptr) {
-                throw Failure(name + ":" + std::to_string(lineNo) + ": node id " + std::string(id) +
-                              " is not in " + mapFile);
+                throw Failure(name + ":" + std::to_string(lineNo) + ": node id " +
+                              common::messageText(id) + " is not in " + mapFile);
             }
             c.members.push_back(*label);
         }
@@ -147,6 +149,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
             throw Failure(std::string(e.what()) + " (telvo writes it for " +
                           snapshotFile(o.prefix, k) + " with threshold " + o.threshold + ")");
         }
+        tools::requireText(text, name);  // before any of it is quoted in a message
         Written w;
         const std::vector<common::LabelledCommunity> cover =
             labelledCommunities(name, text, map, mapFile, w.empty);
@@ -157,6 +160,7 @@ void runBack(const BackOptions& o, std::ostream& out, std::ostream& /*err*/) {
         output.add(w.path, common::formatCover(cover, o.format, map.blankInLabels()));
         written.push_back(w);
     }
+    refuseResultsOfAnotherSeries(o.prefix, {inputs.end() - o.count - 1, inputs.end()});
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const Written& w : written)
         outputs.emplace_back(w.path, "replaced by labelled communities");

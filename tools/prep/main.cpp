@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "common/edge_list.h"
+#include "common/series_manifest.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
 #include "prep/prep.h"
+#include "prep/times.h"
 
 namespace {
 
@@ -91,7 +93,10 @@ std::string usageOf(const std::string& verb) {
                    "                     the times, or with s, min, h, d, w, y); writes removals\n"
                    "  --remove-isolated  with --ttl: a node left without edges is removed (-u 0)\n"
                    "  --until T          contacts after T are left out\n"
-                   "  --time-column C    the field that holds the time (default 3)\n") +
+                   "  --time-column C    the field that holds the time (default 3)\n"
+                   "  --time-unit U      number times are Unix time in s, ms, us or ns: what a\n"
+                   "                     duration in seconds (--ttl 2y) becomes; by default\n"
+                   "                     taken from the times' magnitude, with a note\n") +
                READ_HELP + CAPS_HELP;
     }
     if (verb == "snapshots") {
@@ -136,7 +141,7 @@ bool takesValue(const std::string& name) {
     static const char* const withValue[] = {
         "--snapshots", "--base-until",  "--base-share", "--by",        "--ttl",
         "--until",     "--time-column", "--max-degree", "--max-nodes", "--out",
-        "--delimiter", "--header",      "--format"};
+        "--delimiter", "--header",      "--time-unit",  "--format"};
     for (const char* w : withValue) {
         if (name == w) return true;
     }
@@ -249,27 +254,6 @@ SeriesOptions seriesOptions(const Parsed& p, const std::string& command) {
     return s;
 }
 
-// The command line as a shell would take it back, for the manifest: words that hold more
-// than plain characters in single quotes, control characters as '?'.
-std::string commandLine(const std::vector<std::string>& words) {
-    std::string line = "telvo-prep";
-    for (const std::string& w : words) {
-        const bool plain = !w.empty() && w.find_first_not_of(
-                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                             "0123456789_./:=+,-@%") == std::string::npos;
-        std::string word;
-        for (const char c : w) {
-            if (c == '\'') {
-                word += "'\\''";
-            } else {
-                word += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-            }
-        }
-        line += plain ? " " + word : " '" + word + "'";
-    }
-    return line;
-}
-
 int runVerb(const std::string& verb, const std::vector<std::string>& args,
             const std::string& command) {
     const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force",
@@ -286,9 +270,9 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         return EXIT_OK;
     }
     if (verb == "temporal") {
-        std::vector<std::string> allowed = {"--snapshots", "--base-until", "--base-share",
-                                            "--by",        "--ttl",        "--remove-isolated",
-                                            "--until",     "--time-column"};
+        std::vector<std::string> allowed = {"--snapshots", "--base-until",  "--base-share",
+                                            "--by",        "--ttl",         "--remove-isolated",
+                                            "--until",     "--time-column", "--time-unit"};
         allowed.insert(allowed.end(), capsOptions.begin(), capsOptions.end());
         const Parsed p = parse(args, allowed);
         if (p.help) {
@@ -334,6 +318,9 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         o.until = option(p, "--until");
         if (const auto c = option(p, "--time-column"))
             o.timeColumn = count("--time-column", *c, 3, 1000);
+        o.timeUnit = option(p, "--time-unit");
+        if (o.timeUnit && !unitNamed(*o.timeUnit))
+            throw Usage{"--time-unit must be s, ms, us or ns, not '" + *o.timeUnit + "'"};
         o.caps = caps(p);
         o.series = seriesOptions(p, command);
         runTemporal(o, std::cout, std::cerr);
@@ -419,7 +406,7 @@ int main(int argc, char** argv) {
     const std::string verb = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     try {
-        const int status = runVerb(verb, args, commandLine(all));
+        const int status = runVerb(verb, args, telvo::common::commandLine("telvo-prep", all));
         return status == EXIT_OK ? flushedOutput() : status;
     } catch (const Usage& u) {
         std::cerr << "telvo-prep " << verb << ": " << u.message << "\n\n" << usageOf(verb);

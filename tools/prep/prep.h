@@ -48,6 +48,7 @@ struct TemporalOptions {
     bool removeIsolated = false;
     std::optional<std::string> until;  // contacts after it are left out
     std::uint32_t timeColumn = 3;
+    std::optional<std::string> timeUnit;  // of number times: s, ms, us or ns
     Caps caps;
     SeriesOptions series;
 };

@@ -1092,12 +1092,15 @@ TEST_F(PrepRun, ACommitStoppedHalfWayIsRefused) {
     Outcome got = prep("static b.txt g");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err.substr(0, got.err.find(':', 12)), "telvo-prep: cannot write g.ids");
-    EXPECT_EQ(read("g_0.txt"), "1 2\n2 3\n");  // renamed before the map
+    // The earlier base file went first and the new one comes last, so telvo, which reads
+    // no manifest, finds no base file in a series left half-way instead of a mixed one.
+    EXPECT_FALSE(fs::exists(dir / "g_0.txt"));
+    EXPECT_EQ(telvo("g_0.txt 1 0.7").status, 1);
     got = prep("back g 1 0.7");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err,
-              "telvo-prep: g.series: g.ids is missing: the series is incomplete (a run cut short, "
-              "or a file removed); run telvo-prep again to write the series whole\n");
+              "telvo-prep: g.series: g_0.txt is missing: the series is incomplete (a run cut "
+              "short, or a file removed); run telvo-prep again to write the series whole\n");
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
     }
