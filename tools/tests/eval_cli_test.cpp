@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1047,6 +1048,36 @@ TEST_F(DriftRun, AFailedStaticRunEndsWithTelvosMessageAndLeavesNothing) {
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         EXPECT_FALSE(fs::exists(dir / "g_0_CID_STATIC_70.txt"));
     }
+}
+
+// A recompute killed while its static runs go kills and reaps them and removes its scratch
+// folder before it ends by the signal, so that no telvo outlives it.
+TEST_F(DriftRun, AKilledRecomputeTakesItsRunsAlong) {
+    writeCliques();
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "tmp");
+    write("bin/telvo", "#!/bin/sh\necho $$ >>'" + (dir / "pids").string() + "'\nexec sleep 30\n");
+    fs::permissions(dir / "bin" / "telvo", fs::perms::owner_all);
+    // A run is alive while it is there and no zombie; SIGKILL reaches the runs a moment after
+    // their parent has gone.
+    const std::string script =
+        "alive() { s=$(ps -o stat= -p $1); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }; "
+        "cd '" +
+        dir.string() + "' && export TELVO_BIN_DIR=bin TMPDIR=tmp; " + TELVO_EVAL_BINARY +
+        " recompute g 2 0.7 --jobs 2 >/dev/null 2>&1 & e=$!; "
+        "for i in $(seq 100); do [ \"$(wc -l <pids 2>/dev/null)\" = 2 ] && break; sleep 0.05; "
+        "done; kill -TERM $e; wait $e; echo \"status $?\" >status.txt; "
+        "for p in $(cat pids); do for i in $(seq 40); do alive $p || break; sleep 0.05; done; "
+        "alive $p && echo \"alive $p\"; done >>status.txt; true";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(slurp(dir / "status.txt"), "status 143\n");  // 128 + SIGTERM, nothing alive
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_FALSE(fs::exists(dir / "g_0_CID_STATIC_70.txt"));
+    // Killed outright, it leaves its scratch folder, but no run.
+    fs::remove(dir / "pids");
+    ASSERT_EQ(
+        std::system(std::regex_replace(script, std::regex("kill -TERM"), "kill -KILL").c_str()), 0);
+    EXPECT_EQ(slurp(dir / "status.txt"), "status 137\n");
 }
 
 // A change file that takes the graph beyond telvo's default capacities: the static runs take
