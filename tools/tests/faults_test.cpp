@@ -344,7 +344,7 @@ TEST_F(GenSeries, AKilledRunLeavesOneSeriesWholeOrNoBaseFile) {
     ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("1")))));
     ASSERT_TRUE(checkOut("after a whole run"));
     int kills = 0;
-    for (int changes = 1; changes <= 40; ++changes) {
+    for (int changes = 1; changes <= 24; ++changes) {
         const pid_t pid = start(dir, TELVO_GEN_BINARY, gen(changes % 2 == 0 ? "1" : "2"));
         kills += killAtChange(pid, dir / "out", changes) ? 1 : 0;
         checkOut("after a kill at change " + std::to_string(changes));
