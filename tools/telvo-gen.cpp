@@ -1,4 +1,7 @@
 // telvo-gen: writes an evolving planted overlapping-community benchmark in telvo's formats.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/series_manifest.h"
 #include "common/standard_output.h"
 #include "gen/history.h"
 #include "gen/measure.h"
@@ -35,15 +39,18 @@ int badUsage(const std::string& message) {
     return EXIT_BAD_USAGE;
 }
 
-// Creates the folder when needed and proves a file can be made there before any work.
+// Creates the folder when needed and proves a file can be made there before any work. The
+// probe is made exclusively under a name of this process, so that it never follows a link.
 bool prepareFolder(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string probe = (std::filesystem::path(dir) / ".telvo-gen-probe").string();
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    std::filesystem::remove(probe, ec);
+    const std::string probe =
+        (std::filesystem::path(dir) / (".telvo-gen-probe-" + std::to_string(getpid()))).string();
+    const int fd =
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
     return true;
 }
 
@@ -135,6 +142,7 @@ int main(int argc, char** argv) {
             break;
     }
     if (const std::string why = validate(params); !why.empty()) return badUsage(why);
+    params.command = telvo::common::commandLine("telvo-gen", args);
     if (!prepareFolder(params.outDir)) {
         return badUsage("cannot write to the output folder " + params.outDir);
     }

@@ -5,7 +5,8 @@ import os
 
 from . import _files, _work
 from ._cover import Cover, Series
-from ._inputs import Contacts, Graphs, Labels, duration_text, is_path, plain_number, time_text
+from ._inputs import (Contacts, Graphs, Labels, checked_iter, duration_text, is_path, plain_number,
+                      time_text)
 from ._tools import emit_notes
 from ._work import PREFIX, Work
 
@@ -25,11 +26,12 @@ def _files_title(sources):
     return f"{names[0]} to {names[-1]}"
 
 
-def _collect(work, count, threshold_text, label_of, nodes, given=None):
+def _collect(work, count, threshold_text, label_of, nodes, given=None, sources=()):
     """The series of the run in work: telvo's console output in telvo.log, the labelled
     community files telvo-prep back wrote, and the node set of every snapshot (the caller's
     own where given, else the nodes with a link in telvo-prep's files). ``given`` says what the
-    run was given, for the title of Series.track's picture."""
+    run was given, for the title of Series.track's picture; ``sources`` the caller's files it
+    read, which Series.save never writes over."""
     _files.check_series(work.path, PREFIX)  # telvo-prep's files only as it wrote them
     log = _files.TelvoLog(work.read("telvo.log"))
     ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
@@ -64,7 +66,7 @@ def _collect(work, count, threshold_text, label_of, nodes, given=None):
         covers.append(cover)
     title = f"{given}, threshold {threshold_text}" if given else None
     series = Series(covers, files=work.all_files(), count=count, threshold_text=threshold_text,
-                    label_of=label_of, title=title)
+                    label_of=label_of, title=title, sources=sources)
     series.total_time = log.total_time
     series.report = log.report
     series.log = log.text
@@ -148,7 +150,8 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
     threshold_text = _work.threshold_text(threshold)
     caps = _work.caps(max_degree, max_nodes)
     grow = _work.grow_value(grow)
-    snapshots = list(snapshots)
+    snapshots = list(checked_iter(snapshots, "snapshots",
+                                  "a sequence of graphs, edge lists or paths"))
     if len(snapshots) < 2:
         raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
                          f"one graph use telvo.run")
@@ -179,12 +182,13 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
             given = f"{_files_title(sources)} ({given})"
         _telvo_and_back(work, count, threshold_text,
                         _work.choose_grow(work, grow, prep_out, "the series"))
-        series = _collect(work, count, threshold_text, label_of, nodes, given)
+        series = _collect(work, count, threshold_text, label_of, nodes, given,
+                          sources if labels is None else ())
     emit_notes(work.notes, 2)
     return series
 
 
-def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout):
+def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout, sources=()):
     """The series telvo-eval recompute wrote in work: each snapshot's _CID_STATIC_ file, in
     telvo's ids, turned into the caller's labels through telvo-prep's map."""
     _files.check_series(work.path, PREFIX)
@@ -214,7 +218,7 @@ def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout)
         covers.append(cover)
     title = f"{given}, recomputed at threshold {threshold_text}"
     series = Series(covers, files=work.all_files(), count=count, threshold_text=threshold_text,
-                    label_of=label_of, title=title, static=True)
+                    label_of=label_of, title=title, static=True, sources=sources)
     series.log = stdout
     snapshots_table = work.path / f"{PREFIX}.snapshots.tsv"
     if snapshots_table.exists():
@@ -243,7 +247,8 @@ def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, m
                "--seed", _work.count_text(seed, "seed")]
     if jobs is not None:
         options += ["--jobs", _work.count_text(jobs, "jobs")]
-    snapshots = list(snapshots)
+    snapshots = list(checked_iter(snapshots, "snapshots",
+                                  "a sequence of graphs, edge lists or paths"))
     if len(snapshots) < 2:
         raise ValueError(f"recompute_series needs at least two snapshots, not "
                          f"{len(snapshots)}; for one graph use telvo.run")
@@ -277,7 +282,8 @@ def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, m
             options.append("--grow")
         stdout, _ = work.tool("telvo-eval", ["recompute", f"{PREFIX}_0.txt", str(count),
                                              threshold_text, *options], labels)
-        series = _collect_static(work, count, threshold_text, label_of, nodes, given, stdout)
+        series = _collect_static(work, count, threshold_text, label_of, nodes, given, stdout,
+                                 sources if labels is None else ())
     emit_notes(work.notes, 2)
     return series
 
@@ -335,12 +341,16 @@ def run_stream(timed_edges, snapshots, ttl=None, base_share=0.5, *, threshold=0.
             work.describe("contacts.txt", "the contacts", "contact {}")
             source = "contacts.txt"
             label_of = labels.label_map()
+            # The package writes no header: a first contact whose time is no time is an
+            # error like any other, never a column header to leave out.
+            options += ["--header", "no"]
         prep_out, _ = work.tool("telvo-prep", ["temporal", source, PREFIX, *options], labels)
         count = int(count_text)
         given += f" in {count + 1} snapshots"
         _telvo_and_back(work, count, threshold_text,
                         _work.choose_grow(work, grow, prep_out, "the series"))
-        series = _collect(work, count, threshold_text, label_of, None, given)
+        series = _collect(work, count, threshold_text, label_of, None, given,
+                          [source] if labels is None else ())
     emit_notes(work.notes, 2)
     return series
 
@@ -374,9 +384,14 @@ def score(found, truth, *, nodes=None, singletons=False):
         if role == "nodes":
             if hasattr(value, "nodes") and callable(getattr(value, "is_directed", None)):
                 value = value.nodes()
-            lists[role] = [labels.add_all(value)]
+            lists[role] = [labels.add_all(checked_iter(value, "nodes",
+                                                       "labels, a graph or a path"))]
         else:
-            lists[role] = [labels.add_all(community) for community in value]
+            communities = checked_iter(value, role, "a Cover, an iterable of communities or "
+                                       "the path of a cover file")
+            lists[role] = [labels.add_all(checked_iter(community, f"{role} community {k}",
+                                                       "an iterable of labels"))
+                           for k, community in enumerate(communities)]
     if any_path:
         texts = [str(label) for label in labels.all]
         if len(set(texts)) != len(texts):

@@ -124,8 +124,10 @@ class Cover(list):
         def plain(label):
             return label if type(label) in (int, str) else str(label)
 
-        return json.dumps([[plain(m) for m in members] for members in self._members()],
-                          ensure_ascii=False) + "\n"
+        # One community per line, as telvo-prep back --format json writes it.
+        lines = [json.dumps([plain(m) for m in members], ensure_ascii=False)
+                 for members in self._members()]
+        return "[\n " + ",\n ".join(lines) + "\n]\n" if lines else "[]\n"
 
     def to_networkx_attributes(self, name="communities"):
         """The cover as node attributes for ``networkx.set_node_attributes(G, ...)``: for every
@@ -175,12 +177,25 @@ _SAVED_NAME = re.compile(r"graph(?:_(?:0|[1-9][0-9]{0,8})"
                          r"|telvo\.log|input(?:_[0-9]+)?\.txt|contacts\.txt")
 
 
-def _remove_stale(folder, kept):
-    """Removes the files of ``folder`` that a save writes but that are not in ``kept``."""
-    for entry in os.scandir(folder):
-        if (entry.name not in kept and _SAVED_NAME.fullmatch(entry.name)
-                and not entry.is_dir(follow_symlinks=False)):
-            os.unlink(entry.path)
+def _stale(folder, kept):
+    """The files of ``folder`` that a save writes but that are not in ``kept``."""
+    return [entry.path for entry in os.scandir(folder)
+            if (entry.name not in kept and _SAVED_NAME.fullmatch(entry.name)
+                and not entry.is_dir(follow_symlinks=False))]
+
+
+def _refuse_sources(targets, sources):
+    """Raises ValueError, before anything is written, when a file a save would write or
+    remove is, under any name (a link, the same path), a file the series was run from: saving
+    a series into the folder of its own snapshots named graph_0.txt... would replace them."""
+    present = [s for s in sources if os.path.exists(s)]
+    for target in targets:
+        if not os.path.exists(target):
+            continue
+        for source in present:
+            if os.path.samefile(target, source):
+                raise ValueError(f"{target} is {source}, a file this series was run from, and "
+                                 f"a save would replace or remove it; save into another folder")
 
 
 class Series(list):
@@ -201,9 +216,10 @@ class Series(list):
     """
 
     def __init__(self, covers=(), *, files=None, count=0, threshold_text=None, label_of=None,
-                 title=None, static=False):
+                 title=None, static=False, sources=()):
         super().__init__(covers)
         self.static = static
+        self._sources = tuple(sources)  # the caller's files the run read
         self._title = title
         self._files = dict(files or {})
         self._count = count
@@ -242,8 +258,11 @@ class Series(list):
         """
         os.makedirs(folder, exist_ok=True)
         files = {os.path.join(folder, name): data for name, data in self._files.items()}
+        stale = _stale(folder, self._files)
+        _refuse_sources(list(files) + stale, self._sources)
         _write_files(files)
-        _remove_stale(folder, self._files)
+        for path in stale:
+            os.unlink(path)
         return sorted(files)
 
     def track(self, jaccard=0.3, *, resize=0.1, title=None):
@@ -436,6 +455,8 @@ def _read_track(folder, count, label_of, tabs):
     def label(token):
         return label_of[token] if label_of is not None else token
 
+    # A folder track wrote is read only whole, as its manifest lists it.
+    _files.check_series(folder, "track", "telvo-eval track 1")
     events = []
     lines = (folder / "events.tsv").read_text().splitlines()
     for line in lines[1:]:

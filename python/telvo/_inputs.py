@@ -16,12 +16,28 @@ labels' texts. Labels that share a text (1 and "1"), hold blanks or are no text 
 
 import datetime
 import decimal
+import math
 import numbers
 import os
 import re
 import warnings
 
 from ._tools import TelvoWarning
+
+
+def checked_iter(value, what, expected):
+    """An iterator over value; for anything that cannot be iterated, a TypeError that names the
+    argument and what it takes, instead of Python's own "'NoneType' object is not
+    iterable"."""
+    try:
+        return iter(value)
+    except TypeError:
+        raise TypeError(f"{what} must be {expected}, not {type(value).__name__}") from None
+
+
+def _unhashable(label):
+    return TypeError(f"a node label must be hashable (a number, a text, a tuple...), not "
+                     f"{type(label).__name__}: {label!r}")
 
 
 def is_path(obj):
@@ -62,7 +78,10 @@ class Labels:
         self._tokens = None
 
     def add(self, label):
-        position = self._position.get(label)
+        try:
+            position = self._position.get(label)
+        except TypeError:
+            raise _unhashable(label) from None
         if position is None:
             position = len(self._labels)
             self._position[label] = position
@@ -80,7 +99,10 @@ class Labels:
         linked = self._linked
         positions = []
         for label in labels:
-            p = known(label)
+            try:
+                p = known(label)
+            except TypeError:
+                raise _unhashable(label) from None
             if p is None:
                 p = len(everyone)
                 position[label] = p
@@ -196,9 +218,9 @@ class Graphs:
                                 f"path, not {type(obj).__name__}") from None
         for i, pair in enumerate(pairs):
             u, v = _pair(pair, i, what)
+            edges.append(self.labels.add_edge(u, v))  # first: it names an unhashable label
             nodes.add(u)
             nodes.add(v)
-            edges.append(self.labels.add_edge(u, v))
         self.edges.append(edges)
         self.nodes.append(frozenset(nodes))
 
@@ -245,16 +267,18 @@ class Contacts:
         self.labels = Labels()
         self._rows = []
         nodes = set()
-        for i, item in enumerate(contacts):
+        given = checked_iter(contacts, "the contacts",
+                             "an iterable of (u, v, t) triples or the path of a contact file")
+        for i, item in enumerate(given):
             if isinstance(item, (str, bytes, bytearray)):
                 raise TypeError(f"contact {i} is not a (u, v, t) triple: {item!r}")
             try:
                 u, v, t = item
             except (TypeError, ValueError):
                 raise TypeError(f"contact {i} is not a (u, v, t) triple: {item!r}") from None
+            a, b = self.labels.add_edge(u, v)  # first: it names an unhashable label
             nodes.add(u)
             nodes.add(v)
-            a, b = self.labels.add_edge(u, v)
             self._rows.append((a, b, time_text(t, f"contact {i}")))
         self.nodes = frozenset(nodes)
 
@@ -291,6 +315,8 @@ def time_text(t, what):
             raise ValueError(f"{what}: the time {t!r} is empty or holds a blank or comma")
         return t
     if isinstance(t, numbers.Real) and not isinstance(t, bool):
+        if not math.isfinite(t):
+            raise ValueError(f"{what}: the time {t!r} is no finite number")
         return plain_number(t)
     raise TypeError(f"{what}: the time must be a number, a date or a datetime, not "
                     f"{type(t).__name__}")

@@ -96,6 +96,60 @@ class ToolFailures(support.ScratchCase):
             self.assertFails(lambda: telvo.run(locked), "telvo-prep", 1,
                              f"{locked}: cannot open: Permission denied")
 
+    def test_a_path_that_is_no_regular_file_is_refused_at_once(self):
+        # A named pipe without a writer held telvo.run(path) (in telvo-prep) until killed; the
+        # calls run in a child with a time limit, so that a hang fails instead of holding.
+        fifo = self.dir / "fifo.txt"
+        os.mkfifo(fifo)
+        calls = [f"telvo.run({str(fifo)!r})", f"telvo.run_stream({str(fifo)!r}, 2)",
+                 f"telvo.run_series([{str(fifo)!r}, '/dev/null'])", "telvo.run('/dev/zero')"]
+        for call in calls:
+            with self.subTest(call):
+                script = ("import telvo\ntry:\n    " + call + "\nexcept telvo.TelvoError as e:"
+                          "\n    print(e)\n")
+                package = str(Path(telvo.__file__).resolve().parent.parent)
+                done = subprocess.run([sys.executable, "-c", script], capture_output=True,
+                                      text=True, timeout=60,
+                                      env={**os.environ, "PYTHONPATH": package})
+                self.assertRegex(done.stdout, r"cannot open: it is not a regular file \(a named "
+                                              r"pipe, a device or a socket\)\n$")
+        self.assertNoLeftovers()
+
+    def test_a_save_never_writes_over_or_removes_the_files_the_series_ran_from(self):
+        # Snapshots named like the files a save writes (graph_0.txt) were replaced by
+        # telvo-prep's, and ones named like an older series' (graph_7.txt) removed as stale.
+        folder = self.dir / "run"
+        for names in (["graph_0.txt", "graph_1.txt"], ["graph_7.txt", "graph_8.txt"]):
+            with self.subTest(names=names):
+                folder.mkdir(exist_ok=True)
+                texts = {name: "a b\nb c\na c\n" + ("c d\n" * k) for k, name in enumerate(names)}
+                for name, text in texts.items():
+                    (folder / name).write_text(text)
+                series = telvo.run_series([folder / name for name in names])
+                with self.assertRaisesRegex(ValueError, r"a file this series was run from, and a "
+                                                        r"save would replace or remove it"):
+                    series.save(folder)
+                self.assertEqual({p.name: p.read_text() for p in folder.iterdir()}, texts)
+                series.save(self.dir / "elsewhere")  # another folder takes it
+                for p in folder.iterdir():
+                    p.unlink()
+        self.assertNoLeftovers()
+
+    def test_a_bad_first_time_raises_like_any_other(self):
+        # telvo-prep took a first contact whose time was no time for a column header and
+        # dropped it with a warning; the same time in the next contact raised.
+        for bad in (float("nan"), float("inf"), "abc", "-"):
+            for at in (0, 1):
+                contacts = [(1, 2, 0.0), (2, 3, 1.0), (1, 3, 2.0)]
+                contacts[at] = contacts[at][:2] + (bad,)
+                with self.subTest(time=bad, contact=at):
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("error")
+                        with self.assertRaisesRegex((ValueError, telvo.TelvoError),
+                                                    rf"^contact {at}: "):
+                            telvo.run_stream(contacts, snapshots=1)
+        self.assertNoLeftovers()
+
     def test_telvo_s_own_messages_and_usage_statuses(self):
         for value in (100, float("nan"), -1):
             with self.subTest(threshold=value):
@@ -155,6 +209,29 @@ class ArgumentTypes(support.ScratchCase):
             (lambda: series.track(jaccard="0.3"), "jaccard must be a number, not str"),
             (lambda: series.track(resize=None), "resize must be a number, not NoneType"),
             (lambda: series.track(title=5), "title must be a str, not int"),
+            # Python's own messages for these were "unhashable type: 'list'" and
+            # "'NoneType' object is not iterable", which name no argument.
+            (lambda: telvo.run([([1], 2)]), "a node label must be hashable (a number, a text, "
+                                            "a tuple...), not list: [1]"),
+            (lambda: telvo.run_stream([(1, [2], 0)], snapshots=1),
+             "a node label must be hashable (a number, a text, a tuple...), not list: [2]"),
+            (lambda: telvo.score([[{1}, 2]], [[1]]), "a node label must be hashable (a number, "
+                                                     "a text, a tuple...), not set: {1}"),
+            (lambda: telvo.run_series(None), "snapshots must be a sequence of graphs, edge lists "
+                                             "or paths, not NoneType"),
+            (lambda: telvo.recompute_series(5), "snapshots must be a sequence of graphs, edge "
+                                                "lists or paths, not int"),
+            (lambda: telvo.run_stream(None, snapshots=1), "the contacts must be an iterable of "
+             "(u, v, t) triples or the path of a contact file, not NoneType"),
+            (lambda: telvo.score(None, [[1]]), "found must be a Cover, an iterable of "
+                                               "communities or the path of a cover file, not "
+                                               "NoneType"),
+            (lambda: telvo.score([[1]], [[1], 2]), "truth community 1 must be an iterable of "
+                                                   "labels, not int"),
+            (lambda: telvo.score([[1]], [[1]], nodes=5), "nodes must be labels, a graph or a "
+                                                         "path, not int"),
+            (lambda: telvo.sweep([(1, 2)], [0.5], truth=5), "truth must be a Cover, an iterable "
+             "of communities or the path of a cover file, not int"),
         ]
         for call, message in cases:
             with self.subTest(message):

@@ -315,7 +315,7 @@ class CoverFigures(support.ScratchCase):
             "lines": 'New York\tb\t\nc, "d"\t\n7\t8\t\n',
             "tsv": 'node\tcommunity\nNew York\t1\nb\t1\nc, "d"\t2\n7\t3\n8\t3\n',
             "csv": 'node,community\nNew York,1\nb,1\n"c, ""d""",2\n7,3\n8,3\n',
-            "json": '[["New York", "b"], ["c, \\"d\\""], [7, 8]]\n',
+            "json": '[\n ["New York", "b"],\n ["c, \\"d\\""],\n [7, 8]\n]\n',
         }
         for format, text in expected.items():
             with self.subTest(format=format):

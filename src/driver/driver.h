@@ -69,8 +69,8 @@ struct ChangesEnd {
     std::uint64_t records;  // whole records read
 };
 
-// The progress of one change file on a terminal (standard error only): shown from half a
-// second into the file, redrawn at most four times a second, cleared at the file's end.
+// The progress of one change file on a terminal (standard error only): shown from a second
+// into the file, redrawn about every second between change groups, cleared at the file's end.
 struct ChangeProgress {
     std::uint32_t index = 0;
     std::string fileName;
@@ -89,6 +89,14 @@ ChangesEnd applyChanges(std::FILE* file, const ChangeHandlers& handlers, std::ui
 // "file #3 x_3.txt: 120000 records, 41% of 2.3 MB"
 std::string progressLine(std::uint32_t index, const std::string& fileName, std::uint64_t records,
                          std::uint64_t bytesDone, std::uint64_t fileSize);
+
+// A dissolution re-seeds a community of more than this many members: a note on standard error,
+// once per change file, since such a file can take as long as many static runs.
+constexpr std::uint32_t LARGE_DISSOLUTION = 10000;
+// The note: the file, the community's size, its edges and its threshold, where the docs say
+// why, and the cheaper path.
+std::string dissolutionNote(std::uint32_t index, const std::string& fileName, std::uint32_t members,
+                            std::uint64_t edges, std::uint64_t threshold);
 
 // ---- reports ------------------------------------------------------------------------------
 

@@ -69,8 +69,8 @@ void reportSnapshot(std::uint32_t index, const std::string& fName) {
     printResults(fName.c_str(), false, false, false, false, true, true);
 }
 
-constexpr std::uint64_t PROGRESS_AFTER_MS = 500;
-constexpr std::uint64_t PROGRESS_EVERY_MS = 250;
+constexpr std::uint64_t PROGRESS_AFTER_MS = 1000;
+constexpr std::uint64_t PROGRESS_EVERY_MS = 1000;
 
 // Redraws the progress line when it is due. Cheap when it is not: one clock reading.
 void showProgress(ChangeProgress& p, const ChangeStream& in) {
@@ -100,7 +100,35 @@ std::uint64_t fileSizeOf(std::FILE* file) {
     return fstat(fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
+// The change file being read, for the note on a large dissolution: given once per file.
+struct WatchedFile {
+    std::uint32_t index = 0;
+    std::string name;
+    bool noted = false;
+    ChangeProgress* progress = nullptr;  // the terminal's progress line, if any
+};
+WatchedFile watched;
+
+void onDissolution(std::uint32_t members, std::uint64_t edges, std::uint64_t threshold) {
+    if (members <= LARGE_DISSOLUTION || watched.noted) return;
+    watched.noted = true;
+    // the note takes the progress line's place; the line comes back at its next redraw
+    if (watched.progress != nullptr) clearProgress(*watched.progress);
+    std::cerr << dissolutionNote(watched.index, watched.name, members, edges, threshold)
+              << std::endl;
+}
+
 }  // namespace
+
+std::string dissolutionNote(std::uint32_t index, const std::string& fileName, std::uint32_t members,
+                            std::uint64_t edges, std::uint64_t threshold) {
+    return "Note: file #" + std::to_string(index) + " " + fileName +
+           ": a removal dissolved a community of " + std::to_string(members) + " members (" +
+           std::to_string(edges) + " edges inside, below the " + std::to_string(threshold) +
+           " its size needs) and re-seeds it, which costs about a static run on its members; "
+           "docs/telvo.md, \"Large dissolutions\", says why, and `telvo-eval recompute` is the "
+           "cheaper path for such graphs";
+}
 
 std::string progressLine(std::uint32_t index, const std::string& fileName, std::uint64_t records,
                          std::uint64_t bytesDone, std::uint64_t fileSize) {
@@ -175,6 +203,7 @@ void TELVO(const char* filePath, std::uint32_t numSnapshots) {
     std::uint32_t arrivals = 0;
     // Progress only where someone watches: never in a log or a pipe.
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    watchDissolutions(onDissolution);
     for (std::uint32_t i = 1; i <= numSnapshots; ++i) {
         std::cout << "------------- file #" << i << " -------------" << std::endl;
         checkConsole();
@@ -182,8 +211,10 @@ void TELVO(const char* filePath, std::uint32_t numSnapshots) {
         std::FILE* file = initOpenFile(fName.c_str(), "read");
         const std::uint64_t fileStart = clockMs();
         ChangeProgress progress{i, fName, terminal ? fileSizeOf(file) : 0, fileStart, 0, false};
+        watched = WatchedFile{i, fName, false, terminal ? &progress : nullptr};
         const ChangesEnd end =
             applyChanges(file, realHandlers, arrivals, terminal ? &progress : nullptr);
+        watched.progress = nullptr;  // cleared at the end of the changes
         combineOverlappingCommunities(true);
         const std::uint64_t fileEnd = clockMs();
         if (end.endedByText) {
@@ -196,6 +227,7 @@ void TELVO(const char* filePath, std::uint32_t numSnapshots) {
         reportSnapshot(i, fName);
         std::fclose(file);
     }
+    watchDissolutions(nullptr);
     printTime("Total time = ", stageStart, clockMs());
 }
 

@@ -87,6 +87,7 @@ void removeEdge(NodeId nodeU, NodeId nodeV) {
         const ComId c = sharedCid[k];
         const std::uint32_t n = n_ComID[c];
         if (numEdgeList[c] >= edgeThreshold(n)) continue;
+        noteDissolution(n, numEdgeList[c], edgeThreshold(n));
         emptyCommunity(c);
         // Inner members only: positions 1..n-2, which exist only from three members on.
         if (n >= 3) reseedFrom(c, 1, n - 2, start);

@@ -56,6 +56,7 @@ void removeNode(NodeId nodeU) {
             ncomidcpy[i] = 0;
             setEdgeCount(c, e);
         } else {
+            noteDissolution(n, e, edgeThreshold(n));
             // The member array stays: it holds the n remaining members for re-seeding.
             ncomidcpy[i] = n;
             emptyCommunity(c);

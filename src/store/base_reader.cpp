@@ -17,13 +17,17 @@ constexpr const char* BAD_ID = "Error: id > MAX_N || id < 0 in readFromFile()";
 
 bool acceptedPair(NodeId u, NodeId v) { return u != v && u != 0 && v != 0; }
 
-// The first pass of --grow: degree gets entries up to u, in geometric steps.
+// The first pass of --grow: degree gets entries up to u. Its room doubles when it runs out,
+// so that a file whose ids rise through it (edges in arrival order) is read in linear time:
+// asking for half again of the size at every new largest id outgrew the room each time, and
+// copied the whole array once per id.
 void growDegrees(NodeId u) {
     if (u <= N) return;
+    checkRoomForNodeId(u, "readFromFile");
     N = u;
-    if (degree.size() > N) return;
     const std::size_t size = std::size_t{N} + 1;
-    degree.reserve(std::max(size, degree.size() + degree.size() / 2));
+    if (degree.size() >= size) return;
+    if (degree.capacity() < size) degree.reserve(std::max(size, 2 * degree.capacity()));
     degree.resize(size, 0u);
 }
 

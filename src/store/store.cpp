@@ -181,6 +181,7 @@ void nextStamp() {
 
 void growNodeIds(NodeId u) {
     if (u <= N) return;
+    checkRoomForNodeId(u, "growNodeIds");
     N = u;
     const std::size_t size = std::size_t{N} + 1;
     // geometric steps, so that ids arriving one by one cost no more than a copy each time

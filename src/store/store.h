@@ -49,8 +49,18 @@ extern std::uint32_t interHLimit;   // entries of interH
 // The capacities of the default run, or those that follow the data.
 void setGrowMode(bool on);
 // Makes node id u usable (--grow): every node-indexed array gets entries up to u, and N
-// becomes u where it was lower.
+// becomes u where it was lower. An id whose arrays would not fit ends the run
+// (checkRoomForNodeId).
 void growNodeIds(NodeId u);
+// Bytes of node arrays per node id in a run with change files: 60 for the graph and the
+// communities, 29 for the change tracking.
+constexpr std::uint64_t NODE_ID_BYTES = 89;
+// The least of the machine's memory, the process's address-space and data limits and its
+// control group's memory limit, taken once.
+std::uint64_t memoryTheProcessMayHave();
+// Ends the run, naming u and the bytes, when node arrays up to id u would take more than
+// memoryTheProcessMayHave(); procedure names the caller in the message.
+void checkRoomForNodeId(NodeId u, const char* procedure);
 
 // ---- scalars ----------------------------------------------------------------------------
 
@@ -195,5 +205,16 @@ struct BaseFileNotes {
     std::uint64_t repeatedPairs = 0;
 };
 bool readFromFile(const char* fileName, std::uint64_t& pairsRead, BaseFileNotes& notes);
+
+// ---- what the dynamic stage tells whoever watches the run ----------------------------------
+// The driver shows it on standard error; no result depends on it, and without a watcher the
+// calls do nothing.
+
+// A community of `members` members whose `edges` inside fell below the `threshold` of its
+// size is dissolved, and re-seeded among its members.
+using DissolutionWatcher = void (*)(std::uint32_t members, std::uint64_t edges,
+                                    std::uint64_t threshold);
+void watchDissolutions(DissolutionWatcher watcher);  // nullptr: no one watches
+void noteDissolution(std::uint32_t members, std::uint64_t edges, std::uint64_t threshold);
 
 }  // namespace telvo

@@ -86,31 +86,44 @@ INSTANTIATE_TEST_SUITE_P(Presets, GrowSeries, ::testing::ValuesIn(SERIES));
 
 // ---- memory that runs out ----------------------------------------------------------------------
 
-// Id 4000000000 asks for node arrays of some 4 * 10^9 entries each; under a limit of 200 MB
-// the allocation fails, which ends the run with the driver's one line. Removals naming the
-// id before it ever had a link are warnings that allocate nothing. The community files
-// written before stay as they are.
+// Id 4000000000 asks for node arrays of some 4 * 10^9 entries each (89 bytes per id in all),
+// far beyond a limit of 200 MB: the run ends before anything is allocated, with one line
+// naming the id, the bytes and the limit, in the reader or in the growth of the change files
+// (an edge arrival at either end, a node arrival, a neighbour of one; 2^31 is a record the
+// issue's user met, which took 8 GB before its message). Removals naming the id before it
+// ever had a link are warnings that allocate nothing. The community files written before
+// stay as they are.
 TEST_F(Grow, NodeIdBeyondTheMemoryEndsTheRunWithOneLine) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
     constexpr std::uint32_t LIMIT_KB = 200000;
-    const std::string noMemory = "Error: Not enough memory in runAllSnapshots()\n";
+    const auto noRoom = [](const std::string& id, const char* procedure) {
+        const std::uint64_t needs = (std::stoull(id) + 1) * 89;
+        return "Error: node id " + id + " needs " + std::to_string(needs) +
+               " bytes of node arrays, more than the 204800000 bytes this process may have, "
+               "in " +
+               procedure + "()\n";
+    };
     write("g_0.txt", std::string(K4) + "1 4000000000\n");
     write("g_1.txt", "");
     Outcome got = runWithMemoryLimit("g_0.txt 1 0.7", LIMIT_KB);
-    EXPECT_EQ(got.out, "Reading base file: g_0.txt" + noMemory);
+    EXPECT_EQ(got.out, "Reading base file: g_0.txt" + noRoom("4000000000", "readFromFile"));
     EXPECT_EQ(got.status, 1);
     EXPECT_TRUE(communityFiles().empty());
 
     const std::string k4Files = "1 2 3 4 \n";
-    const char* const changes[] = {"5 4000000000\n", "4000000000 1\n4000000000 2\n",
-                                   "1 4000000000\n1 5\n"};
+    const std::pair<const char*, const char*> changes[] = {
+        {"5 4000000000\n", "4000000000"},
+        {"4000000000 5\n", "4000000000"},
+        {"2147483648 5\n", "2147483648"},
+        {"4000000000 1\n4000000000 2\n", "4000000000"},
+        {"1 4000000000\n1 5\n", "4000000000"}};
     write("g_0.txt", K4);
-    for (const char* records : changes) {
+    for (const auto& [records, id] : changes) {
         write("g_1.txt", records);
         got = runWithMemoryLimit("g_0.txt 1 0.7", LIMIT_KB);
-        EXPECT_EQ(got.out, k4GrowStart() + fileHeader(1) + noMemory) << records;
+        EXPECT_EQ(got.out, k4GrowStart() + fileHeader(1) + noRoom(id, "growNodeIds")) << records;
         EXPECT_EQ(got.status, 1) << records;
         EXPECT_EQ(communityFiles(), (Files{{"g_0_CID_TELVO_70.txt", k4Files}})) << records;
     }

@@ -12,6 +12,12 @@ struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A call whose files cannot go together (an output that is one of its inputs): one line, and
+// the status of a usage error, since the call and not a file is at fault.
+struct ConflictError : InputError {
+    using InputError::InputError;
+};
+
 }  // namespace telvo::common
 
 namespace telvo::tools {

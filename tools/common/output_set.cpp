@@ -1,9 +1,11 @@
 #include "common/output_set.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t NAME_ATTEMPTS = 1000;  // temporary names tried before giving up
+constexpr std::size_t STREAM_BUFFER = std::size_t{1} << 20;
 
 [[noreturn]] void cannotWrite(const std::string& path, const std::string& why) {
     throw InputError("cannot write " + path + ": " + why);
@@ -48,18 +51,25 @@ int createTemporary(const std::string& path, TemporaryName temporaryName, std::s
     cannotWrite(path, "no free temporary name beside it");
 }
 
-// Writes text to a new temporary file beside path; returns the file's name.
-std::string writeTemporary(const std::string& path, const std::string& text,
-                           const OutputRules& rules) {
+// Makes the folders of path and a new temporary file beside it; returns its descriptor and
+// sets name.
+int beginTemporary(const std::string& path, const OutputRules& rules, std::string& name) {
     const fs::path folder = fs::path(path).parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);  // a failure shows at the open
-    std::string name;
     const int fd = createTemporary(path, rules.temporaryName, name);
     struct stat existing {};
     if (rules.keepMode && ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         ::fchmod(fd, existing.st_mode & 07777);
     }
+    return fd;
+}
+
+// Writes text to a new temporary file beside path; returns the file's name.
+std::string writeTemporary(const std::string& path, const std::string& text,
+                           const OutputRules& rules) {
+    std::string name;
+    const int fd = beginTemporary(path, rules, name);
     int error = writeAll(fd, text);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
@@ -71,22 +81,95 @@ std::string writeTemporary(const std::string& path, const std::string& text,
 
 }  // namespace
 
+StreamedFile::StreamedFile(std::string path, const OutputRules& rules) : path_(std::move(path)) {
+    fd_ = beginTemporary(path_, rules, temporary_);
+    buffer_.reserve(STREAM_BUFFER);
+}
+
+StreamedFile::~StreamedFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!handedOver_) ::unlink(temporary_.c_str());
+}
+
+void StreamedFile::write(std::string_view bytes) {
+    sum_.add(bytes);
+    buffer_.append(bytes);
+    if (buffer_.size() >= STREAM_BUFFER) flush();
+}
+
+void StreamedFile::flush() {
+    const int error = writeAll(fd_, buffer_);
+    buffer_.clear();
+    if (error != 0) cannotWrite(path_, std::strerror(error));
+}
+
+void StreamedFile::close() {
+    flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) cannotWrite(path_, std::strerror(errno));
+}
+
+OutputSet::~OutputSet() {
+    for (const Streamed& s : streamed_) {
+        if (!s.temporary.empty()) ::unlink(s.temporary.c_str());
+    }
+}
+
 void OutputSet::add(std::string path, std::string text) {
     files_.emplace_back(std::move(path), std::move(text));
+    streamed_.emplace_back();
 }
 
 void OutputSet::addFirst(std::string path, std::string text) {
     files_.emplace(files_.begin(), std::move(path), std::move(text));
+    streamed_.emplace(streamed_.begin());
+}
+
+void OutputSet::adopt(StreamedFile& file) {
+    files_.emplace_back(file.path_, std::string());
+    streamed_.push_back({file.temporary_, file.sum_.bytes(), file.sum_.hex()});
+    file.handedOver_ = true;
+}
+
+void OutputSet::renameLast(const std::string& path) {
+    for (std::size_t i = 0; i + 1 < files_.size(); ++i) {
+        if (files_[i].first != path) continue;
+        std::rotate(files_.begin() + static_cast<std::ptrdiff_t>(i),
+                    files_.begin() + static_cast<std::ptrdiff_t>(i) + 1, files_.end());
+        std::rotate(streamed_.begin() + static_cast<std::ptrdiff_t>(i),
+                    streamed_.begin() + static_cast<std::ptrdiff_t>(i) + 1, streamed_.end());
+        return;
+    }
+}
+
+std::vector<ManifestFile> OutputSet::entries(const std::string& folder) const {
+    std::vector<ManifestFile> out;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        std::string name =
+            fs::path(files_[i].first)
+                .lexically_normal()
+                .lexically_relative(fs::path(folder.empty() ? "." : folder).lexically_normal())
+                .string();
+        if (streamed_[i].temporary.empty()) {
+            out.push_back(manifestEntry(std::move(name), files_[i].second));
+        } else {
+            out.push_back({std::move(name), streamed_[i].bytes, streamed_[i].sha256});
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> OutputSet::writeTemporaries() const {
     std::vector<std::string> temporary;
     try {
-        for (const auto& [path, text] : files_) {
-            temporary.push_back(writeTemporary(path, text, rules_));
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            temporary.push_back(streamed_[i].temporary.empty()
+                                    ? writeTemporary(files_[i].first, files_[i].second, rules_)
+                                    : streamed_[i].temporary);
         }
     } catch (...) {
-        removeTemporaries(temporary);
+        removeTemporaries(temporary);  // the adopted ones go with the set
         throw;
     }
     return temporary;
@@ -98,16 +181,30 @@ void OutputSet::renameAll(const std::vector<std::string>& temporary) {
             const std::string why = std::strerror(errno);
             removeTemporaries(
                 {temporary.begin() + static_cast<std::ptrdiff_t>(i), temporary.end()});
+            streamed_.clear();
             cannotWrite(files_[i].first, why);
         }
     }
     files_.clear();
+    streamed_.clear();
 }
 
 void OutputSet::commit() { renameAll(writeTemporaries()); }
 
 void removeTemporaries(const std::vector<std::string>& temporary) {
     for (const std::string& name : temporary) ::unlink(name.c_str());
+}
+
+FolderLock::FolderLock(const std::string& folder)
+    : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace telvo::common

@@ -9,8 +9,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/series_manifest.h"
+#include "common/sha256.h"
 
 namespace telvo::common {
 
@@ -23,13 +27,55 @@ struct OutputRules {
     bool keepMode = false;  // a replaced regular file's permission bits carry over
 };
 
+// A file too large to be held whole, written piece by piece straight into its temporary
+// file beside path, which is made (exclusively, as the set's are) when the file is begun;
+// its size and SHA-256 are kept as it goes. Handed to an OutputSet when complete (adopt);
+// its temporary file is removed when it is given up before that.
+class StreamedFile {
+public:
+    StreamedFile(std::string path, const OutputRules& rules);
+    ~StreamedFile();
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    // Both throw InputError "cannot write PATH: why".
+    void write(std::string_view bytes);
+    void close();
+
+    const std::string& path() const { return path_; }
+
+private:
+    friend class OutputSet;
+    void flush();
+
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::string buffer_;
+    Sha256 sum_;
+    bool handedOver_ = false;
+};
+
 class OutputSet {
 public:
     explicit OutputSet(OutputRules rules) : rules_(rules) {}
+    ~OutputSet();  // removes the temporary files of adopted files never renamed
+    OutputSet(OutputSet&&) = default;
+    OutputSet& operator=(OutputSet&&) = default;
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
 
     void add(std::string path, std::string text);
     void addFirst(std::string path, std::string text);  // written and renamed before the rest
+    // A streamed file, closed: the set renames its temporary file with the others (or
+    // removes it when the set is given up). Its text in files() is empty.
+    void adopt(StreamedFile& file);
+    // Renames path after every other file of the set (a series' base file: a reader that
+    // finds it finds the series whole).
+    void renameLast(const std::string& path);
     const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
+    // Each file's name relative to folder, size and SHA-256, in the order of add.
+    std::vector<ManifestFile> entries(const std::string& folder) const;
 
     // Writes every file, then renames them all; the set is empty afterwards. Throws
     // InputError "cannot write PATH: why" at the first failure.
@@ -44,11 +90,32 @@ public:
     void renameAll(const std::vector<std::string>& temporary);
 
 private:
+    struct Streamed {
+        std::string temporary;  // empty: the file's text is held in files_
+        std::uint64_t bytes = 0;
+        std::string sha256;
+    };
+
     OutputRules rules_;
     std::vector<std::pair<std::string, std::string>> files_;
+    std::vector<Streamed> streamed_;  // beside files_, entry for entry
 };
 
 // Removes the given temporary files (what a caller does when it gives up between the halves).
 void removeTemporaries(const std::vector<std::string>& temporary);
+
+// Holds an exclusive lock (flock) on a folder while it lives, so that two runs committing
+// into one folder take turns. Where the file system offers no locks the runs go on unlocked:
+// a reader that checks the manifest still sees any mix they leave.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace telvo::common

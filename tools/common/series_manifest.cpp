@@ -13,9 +13,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view MANIFEST_HEADER = "telvo-prep series 1";
 constexpr std::string_view BASE_SUFFIX = "_0.txt";
 const char* const AGAIN = "; run telvo-prep again to write the series whole";
+
+// What to do about a folder that differs from its manifest: run its writer again.
+std::string againText(const std::string& header) {
+    if (header == GEN_MANIFEST) return "; run telvo-gen again to write the series whole";
+    if (header == TRACK_MANIFEST) return "; run telvo-eval track again to write the folder whole";
+    return AGAIN;
+}
+
+bool knownHeader(std::string_view line) {
+    return line == PREP_MANIFEST || line == GEN_MANIFEST || line == TRACK_MANIFEST;
+}
 
 [[noreturn]] void bad(const std::string& path, std::uint64_t line, const std::string& why) {
     throw InputError(path + ":" + std::to_string(line) + ": " + why);
@@ -43,6 +53,7 @@ bool isSha256(std::string_view hex) {
 // Every listed file as it stands: present, of its size, with its checksum.
 void checkFiles(const Manifest& manifest, const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
+    const std::string again = againText(manifest.header);
     for (const ManifestFile& f : manifest.files) {
         const std::string file = (folder / f.name).string();
         std::error_code ec;
@@ -50,7 +61,7 @@ void checkFiles(const Manifest& manifest, const std::string& path) {
             throw InputError(path + ": " + file +
                              " is missing: the series is incomplete (a run cut short, or a file "
                              "removed)" +
-                             AGAIN);
+                             again);
         }
         const std::string text = readWholeFile(file);
         std::string why;
@@ -62,7 +73,7 @@ void checkFiles(const Manifest& manifest, const std::string& path) {
         }
         if (!why.empty()) {
             throw InputError(path + ": " + file + " is not the file of this series (" + why +
-                             "): a mixed folder" + AGAIN);
+                             "): a mixed folder" + again);
         }
     }
 }
@@ -71,12 +82,31 @@ void checkFiles(const Manifest& manifest, const std::string& path) {
 
 std::string manifestPath(const std::string& prefix) { return prefix + ".series"; }
 
+std::string commandLine(const std::string& tool, const std::vector<std::string>& words) {
+    std::string line = tool;
+    for (const std::string& w : words) {
+        const bool plain = !w.empty() && w.find_first_not_of(
+                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                             "0123456789_./:=+,-@%") == std::string::npos;
+        std::string word;
+        for (const char c : w) {
+            if (c == '\'') {
+                word += "'\\''";
+            } else {
+                word += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            }
+        }
+        line += plain ? " " + word : " '" + word + "'";
+    }
+    return line;
+}
+
 ManifestFile manifestEntry(std::string name, std::string_view text) {
     return {std::move(name), text.size(), sha256Hex(text)};
 }
 
 std::string formatManifest(const Manifest& manifest) {
-    std::string text(MANIFEST_HEADER);
+    std::string text(manifest.header);
     text += "\ncommand\t" + manifest.command + "\n";
     for (const ManifestFile& f : manifest.files) {
         text += "file\t" + f.name + "\t" + std::to_string(f.bytes) + "\t" + f.sha256 + "\n";
@@ -98,11 +128,11 @@ Manifest parseManifest(const std::string& text, const std::string& path) {
         ++number;
         if (ended) bad(path, number, "text after the end line");
         if (number == 1) {
-            if (line != MANIFEST_HEADER) {
+            if (!knownHeader(line)) {
                 bad(path, number,
-                    "not a manifest of telvo-prep (expected '" + std::string(MANIFEST_HEADER) +
-                        "')");
+                    "not a manifest of telvo-prep (expected '" + std::string(PREP_MANIFEST) + "')");
             }
+            manifest.header = std::string(line);
             continue;
         }
         const std::vector<std::string_view> f = tabFields(line);
@@ -126,15 +156,7 @@ Manifest parseManifest(const std::string& text, const std::string& path) {
     return manifest;
 }
 
-Manifest checkSeries(const std::string& prefix, const std::vector<std::string>& needed) {
-    const std::string path = manifestPath(prefix);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        throw InputError(path + " is missing, so the files of series " + prefix +
-                         " cannot be checked (a run cut short, or a series telvo-prep did not "
-                         "write)" +
-                         AGAIN);
-    }
+Manifest checkManifest(const std::string& path, const std::vector<std::string>& needed) {
     const Manifest manifest = parseManifest(readWholeFile(path), path);
     const fs::path folder = fs::path(path).parent_path();
     for (const std::string& want : needed) {
@@ -145,11 +167,31 @@ Manifest checkSeries(const std::string& prefix, const std::vector<std::string>& 
         }
         if (!listed) {
             throw InputError(path + ": " + want +
-                             " is no file of this series (left from another run?)" + AGAIN);
+                             " is no file of this series (left from another run?)" +
+                             againText(manifest.header));
         }
     }
     checkFiles(manifest, path);
     return manifest;
+}
+
+bool checkManifestIfAny(const std::string& path, const std::vector<std::string>& needed) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return false;
+    checkManifest(path, needed);
+    return true;
+}
+
+Manifest checkSeries(const std::string& prefix, const std::vector<std::string>& needed) {
+    const std::string path = manifestPath(prefix);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        throw InputError(path + " is missing, so the files of series " + prefix +
+                         " cannot be checked (a run cut short, or a series telvo-prep did not "
+                         "write)" +
+                         AGAIN);
+    }
+    return checkManifest(path, needed);
 }
 
 namespace {
@@ -161,11 +203,7 @@ bool checkIfManifest(const std::string& path, std::string_view suffix,
         path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
-    const std::string prefix = path.substr(0, path.size() - suffix.size());
-    std::error_code ec;
-    if (!fs::exists(manifestPath(prefix), ec)) return false;
-    checkSeries(prefix, needed);
-    return true;
+    return checkManifestIfAny(manifestPath(path.substr(0, path.size() - suffix.size())), needed);
 }
 
 }  // namespace

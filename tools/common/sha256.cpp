@@ -46,18 +46,34 @@ void compress(std::array<std::uint32_t, 8>& h, const unsigned char* block) {
 }  // namespace
 
 std::string sha256Hex(std::string_view data) {
-    std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    Sha256 sum;
+    sum.add(data);
+    return sum.hex();
+}
+
+void Sha256::add(std::string_view data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const std::size_t whole = data.size() / 64 * 64;
-    for (std::size_t i = 0; i < whole; i += 64) compress(h, bytes + i);
+    std::size_t at = 0;
+    std::size_t held = bytes_ % 64;
+    bytes_ += data.size();
+    if (held > 0) {
+        while (held < 64 && at < data.size()) pending_[held++] = bytes[at++];
+        if (held < 64) return;
+        compress(h_, pending_.data());
+    }
+    for (; at + 64 <= data.size(); at += 64) compress(h_, bytes + at);
+    for (std::size_t i = 0; at < data.size(); ++i) pending_[i] = bytes[at++];
+}
+
+std::string Sha256::hex() const {
+    std::array<std::uint32_t, 8> h = h_;
     // The tail, a 1 bit, zeros, and the length in bits: one or two more blocks.
     std::array<unsigned char, 128> tail{};
-    const std::size_t rest = data.size() - whole;
-    for (std::size_t i = 0; i < rest; ++i) tail[i] = bytes[whole + i];
+    const std::size_t rest = bytes_ % 64;
+    for (std::size_t i = 0; i < rest; ++i) tail[i] = pending_[i];
     tail[rest] = 0x80;
     const std::size_t blocks = rest + 9 <= 64 ? 1 : 2;
-    const std::uint64_t bits = std::uint64_t{data.size()} * 8;
+    const std::uint64_t bits = bytes_ * 8;
     for (unsigned i = 0; i < 8; ++i) {
         tail[blocks * 64 - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     }

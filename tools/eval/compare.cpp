@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "common/cover.h"
+#include "common/series_manifest.h"
+#include "output_files.h"
 
 namespace telvo::eval {
 
@@ -45,12 +47,15 @@ CoverSource::CoverSource(const std::string& eventsPath, Labels& labels) : labels
     if (fs::is_regular_file(folder / "communities" / "0.txt", ec)) {
         track_ = true;
         where_ = (folder / "communities").string();
+        // A folder track wrote is taken only whole: a stopped run may have left a mix.
+        common::checkManifestIfAny(trackManifestPath(folder.string()), {eventsPath});
     } else if (endsWith(eventsPath, EVENTS_SUFFIX)) {
         where_ = eventsPath.substr(0, eventsPath.size() - std::string(EVENTS_SUFFIX).size());
         if (!fs::is_regular_file(where_ + "_0.cover", ec)) {
             throw tools::InputError("cannot find the covers of " + eventsPath + ": expected " +
                                     where_ + "_0.cover");
         }
+        common::checkManifestIfAny(common::manifestPath(where_), {eventsPath});
     } else {
         throw tools::InputError("cannot find the covers of " + eventsPath + ": expected " +
                                 (folder / "communities").string() +

@@ -1,5 +1,7 @@
 // telvo-eval: scores covers against a truth, tracks communities across the snapshots of a
 // run and compares detected events with planted ones. This file only reads the command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "common/cover.h"
 #include "common/events.h"
 #include "common/ids_map.h"
+#include "common/series_manifest.h"
 #include "common/standard_output.h"
 #include "compare.h"
 #include "drift.h"
@@ -20,6 +23,7 @@
 #include "score.h"
 #include "series.h"
 #include "sweep.h"
+#include "telvo_process.h"
 
 namespace {
 
@@ -318,6 +322,9 @@ private:
     const char* help_;
 };
 
+// The command line, for the manifest of the folder track writes.
+std::string commandLine;
+
 void warn(const std::string& warning) {
     if (!warning.empty()) std::cerr << "telvo-eval: warning: " << warning << '\n';
 }
@@ -414,6 +421,7 @@ int track(Arguments& a) {
     options.logPath = a.value("--log");
     options.outDir = a.value("--out");
     options.title = a.value("--title");
+    options.command = commandLine;
     for (const char* name : {"--ids", "--log", "--out", "--title"}) {
         if (a.has(name) && a.value(name).empty()) {
             throw Usage{std::string("option ") + name + " needs a value", TRACK_HELP};
@@ -458,6 +466,8 @@ int sweep(Arguments& a) {
     options.noIds = a.has("--no-ids");
     options.force = a.has("--force");
     options.grow = a.has("--grow");
+    // Progress only where someone watches: never in a log or a pipe.
+    options.progress = isatty(STDERR_FILENO) == 1;
     for (const char* name : {"--truth", "--ids"}) {
         if (a.has(name) && a.value(name).empty()) {
             throw Usage{std::string("option ") + name + " needs a value", SWEEP_HELP};
@@ -564,6 +574,7 @@ int main(int argc, char** argv) {
         if (verb != v.name) continue;
         Arguments arguments(std::vector<std::string>(all.begin() + 1, all.end()), v.help);
         const std::string tool = std::string("telvo-eval ") + v.name;
+        commandLine = common::commandLine("telvo-eval", all);
         try {
             v.run(arguments);
             return common::flushedOutput(tool.c_str(), EXIT_OK);
@@ -574,10 +585,16 @@ int main(int argc, char** argv) {
             }
             std::cerr << "telvo-eval " << v.name << ": " << u.message << "\n\n" << u.text;
             return EXIT_USAGE;
+        } catch (const common::ConflictError& e) {
+            std::cerr << "telvo-eval " << v.name << ": " << e.what() << '\n';
+            return EXIT_USAGE;
         } catch (const tools::InputError& e) {
             std::cerr << "telvo-eval " << v.name << ": " << e.what() << '\n';
         } catch (const std::bad_alloc&) {
             std::cerr << "telvo-eval " << v.name << ": not enough memory\n";
+        } catch (const eval::Interrupted& i) {
+            // Reached only when the signal's own action did not end the process.
+            std::cerr << "telvo-eval " << v.name << ": " << i.what() << '\n';
         }
         return EXIT_FAILED;
     }

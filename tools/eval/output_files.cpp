@@ -21,7 +21,7 @@ std::string temporaryName(const std::string& path, std::uint32_t attempt) {
 
 common::OutputSet outputFiles() { return common::OutputSet({temporaryName, true}); }
 
-std::vector<std::string> removeNumberedAbove(const std::string& folder, std::uint64_t last) {
+std::vector<std::string> numberedAbove(const std::string& folder, std::uint64_t last) {
     std::map<std::uint64_t, fs::path> stale;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
@@ -33,11 +33,13 @@ std::vector<std::string> removeNumberedAbove(const std::string& folder, std::uin
                           ptr == name.data() + stop && name.substr(0, stop) == std::to_string(n);
         if (ours && n > last && !entry.is_directory(ec)) stale[n] = entry.path();
     }
-    std::vector<std::string> removed;
-    for (const auto& [n, path] : stale) {
-        if (fs::remove(path, ec)) removed.push_back(path.string());
-    }
-    return removed;
+    std::vector<std::string> paths;
+    for (const auto& [n, path] : stale) paths.push_back(path.string());
+    return paths;
+}
+
+std::string trackManifestPath(const std::string& folder) {
+    return (fs::path(folder) / "track.series").string();
 }
 
 }  // namespace telvo::eval

@@ -13,9 +13,13 @@ namespace telvo::eval {
 
 common::OutputSet outputFiles();
 
-// Removes the files "<N>.txt" of folder, N written as telvo-eval writes numbers (no leading
-// zero), for every N above last: what an earlier, longer run left there. Other names stay.
-// Returns the paths removed, in ascending N.
-std::vector<std::string> removeNumberedAbove(const std::string& folder, std::uint64_t last);
+// The files "<N>.txt" of folder, N written as telvo-eval writes numbers (no leading zero),
+// for every N above last: what an earlier, longer run left there. Other names are never
+// among them. In ascending N.
+std::vector<std::string> numberedAbove(const std::string& folder, std::uint64_t last);
+
+// The manifest of a folder track wrote, DIR/track.series (common/series_manifest.h, first
+// line "telvo-eval track 1"): every file of the folder with its size and SHA-256.
+std::string trackManifestPath(const std::string& folder);
 
 }  // namespace telvo::eval

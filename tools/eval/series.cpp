@@ -11,6 +11,9 @@
 
 #include "common/cover.h"
 #include "common/ids_map.h"
+#include "common/same_file.h"
+#include "common/series_commit.h"
+#include "common/series_manifest.h"
 #include "output_files.h"
 #include "quality.h"
 #include "run_files.h"
@@ -127,6 +130,12 @@ std::string defaultTrackFolder(const std::string& baseFile, double threshold, Co
 void scoreSeries(const ScoreSeriesOptions& options, std::ostream& out, std::ostream& warnings) {
     const RunFiles files =
         runFiles(options.run.prefix, options.run.changeFiles, options.run.threshold);
+    // The truths of a telvo-gen series are taken only whole, as its manifest lists them.
+    std::vector<std::string> truths;
+    for (std::uint32_t t = 0; t < files.snapshots.size(); ++t) {
+        truths.push_back(truthCoverName(options.truthPrefix, t));
+    }
+    common::checkManifestIfAny(common::manifestPath(options.truthPrefix), truths);
     std::string idsPath = options.idsPath;
     if (idsPath.empty() && !options.noIds) {
         idsPath = seriesMapOf(files.snapshots[0]);
@@ -350,6 +359,38 @@ std::string pictureText(const TrackOptions& options, const TrackedRun& r, const 
     return drawSeries(picture);
 }
 
+// Refuses (before anything is written) a run whose files to write or remove are, under any
+// name, files it reads: a --log given as out/summary.tsv would be replaced by the summary, one
+// at out/communities/12.txt removed as a file of an earlier, longer run.
+void refuseInputsAmongOutputs(const TrackOptions& options, const RunFiles& run,
+                              const common::OutputSet& files,
+                              const std::vector<std::string>& stale) {
+    std::vector<std::string> inputs = run.snapshots;
+    inputs.insert(inputs.end(), run.communityFiles.begin(), run.communityFiles.end());
+    for (const std::string* named : {&options.logPath, &options.idsPath}) {
+        if (!named->empty()) inputs.push_back(*named);
+    }
+    std::vector<std::string> outputs;
+    for (const auto& [path, text] : files.files()) outputs.push_back(path);
+    const std::size_t written = outputs.size();
+    outputs.insert(outputs.end(), stale.begin(), stale.end());
+    const auto same = common::outputThatIsAnInput(inputs, outputs);
+    if (!same) return;
+    const std::string& input = inputs[same->input];
+    const std::string what = input == options.logPath   ? " (--log)"
+                             : input == options.idsPath ? " (--ids)"
+                                                        : "";
+    const std::string& output = outputs[same->output];
+    const bool named = fs::path(output).lexically_normal() == fs::path(input).lexically_normal();
+    throw common::ConflictError(
+        output +
+        (named ? " is an input of this run" + what + " and"
+               : " leads to " + input + ", an input of this run" + what + ", and") +
+        " would be " +
+        (same->output < written ? "replaced" : "removed as a file of an earlier, longer run") +
+        "; choose another --out");
+}
+
 }  // namespace
 
 void track(const TrackOptions& options, std::ostream& out) {
@@ -366,11 +407,6 @@ void track(const TrackOptions& options, std::ostream& out) {
         options.outDir.empty()
             ? defaultTrackFolder(r.files.snapshots[0], options.run.threshold, options.covers)
             : options.outDir;
-    std::error_code ec;
-    fs::create_directories(folder / "communities", ec);
-    if (ec) {
-        throw tools::InputError("cannot make the folder " + folder.string() + ": " + ec.message());
-    }
     common::OutputSet files = outputFiles();
     std::ostringstream events;
     tools::writeEvents(events, tracked.events);
@@ -381,9 +417,24 @@ void track(const TrackOptions& options, std::ostream& out) {
                   communityText(r.covers[t], tracked.ids[t], ids, r.files.communityFiles[t]));
     }
     files.add((folder / "series.svg").string(), pictureText(options, r, tracked, counts));
-    files.commit();
-    const std::vector<std::string> stale =
-        removeNumberedAbove((folder / "communities").string(), snapshots - 1);
+    const std::string communities = (folder / "communities").string();
+    refuseInputsAmongOutputs(options, r.files, files, numberedAbove(communities, snapshots - 1));
+    std::error_code ec;
+    fs::create_directories(folder / "communities", ec);
+    if (ec) {
+        throw tools::InputError("cannot make the folder " + folder.string() + ": " + ec.message());
+    }
+    common::SeriesCommit commit;
+    commit.manifest = trackManifestPath(folder.string());
+    commit.header = common::TRACK_MANIFEST;
+    commit.command = options.command;
+    commit.staleFiles = [&] {
+        // Under the lock again: the inputs may not be among the files to remove.
+        std::vector<std::string> stale = numberedAbove(communities, snapshots - 1);
+        refuseInputsAmongOutputs(options, r.files, files, stale);
+        return stale;
+    };
+    const std::vector<std::string> stale = common::commitSeries(files, commit);
 
     printTable(out, rows);
     out << "snapshots = " << snapshots << '\n' << "lineages = " << tracked.lineages << '\n';

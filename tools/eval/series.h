@@ -45,13 +45,16 @@ struct TrackOptions {
     std::string outDir;   // empty: the base file's name less ".txt", then "_track_" and percent
     std::string title;    // of the picture; empty: telvo's command line
     Covers covers = Covers::Dynamic;  // telvo's files, or the recompute's (no log then)
+    std::string command;              // telvo-eval's command line, for the folder's manifest
 };
 
 struct DriftPanel;
 
 // Writes events.tsv, summary.tsv, communities/<t>.txt and series.svg into the folder as one
-// set (output_files.h), removes the communities/<t>.txt of an earlier, longer run, and prints
-// the summary's main columns as a table, then what it wrote as "label = value" lines.
+// unit with its manifest track.series (common/series_commit.h), removes the
+// communities/<t>.txt of an earlier, longer run, and prints the summary's main columns as a
+// table, then what it wrote as "label = value" lines. Throws ConflictError, before anything
+// is written, when a file to write or remove is one the run reads.
 void track(const TrackOptions& options, std::ostream& out);
 
 // The default output folder of track: "_track_static_" for the recompute's covers.

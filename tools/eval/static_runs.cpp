@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ namespace telvo::eval {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t endingSignal = 0;
+
+extern "C" void noteEndingSignal(int signal) { endingSignal = signal; }
 
 constexpr const char* BASE_NAME = "g_0.txt";
 constexpr const char* CHANGE_NAME = "g_1.txt";
@@ -105,21 +111,59 @@ StaticRuns::StaticRuns(std::string thresholdText, std::uint32_t jobs)
       scratch_("static"),
       environment_(childEnvironment(jobs_)) {
     acceptThreshold(thresholdText_.c_str(), threshold_);
+    // No SA_RESTART: a signal breaks the wait for a run, which then ends the program.
+    struct sigaction caught = {};
+    caught.sa_handler = noteEndingSignal;
+    sigemptyset(&caught.sa_mask);
+    endingSignal = 0;
+    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+        ::sigaction(ENDING_SIGNALS[i], &caught, &previous_[i]);
+    }
+    catching_ = true;
 }
 
 StaticRuns::~StaticRuns() {
+    killRunning();
+    restoreSignals();
+}
+
+void StaticRuns::killRunning() {
     for (const Run& r : runs_) {
         if (r.pid > 0 && !r.ended) ::kill(r.pid, SIGKILL);
     }
-    for (const Run& r : runs_) {
+    for (Run& r : runs_) {
         if (r.pid <= 0 || r.ended) continue;
         int raw = 0;
         while (::waitpid(r.pid, &raw, 0) < 0 && errno == EINTR) {
         }
+        r.ended = true;
+        --running_;
     }
+    waiting_.clear();
+}
+
+void StaticRuns::restoreSignals() {
+    if (!catching_) return;
+    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+        ::sigaction(ENDING_SIGNALS[i], &previous_[i], nullptr);
+    }
+    catching_ = false;
+}
+
+void StaticRuns::endIfSignalled() {
+    const int signal = endingSignal;
+    if (signal == 0) return;
+    killRunning();
+    std::error_code ec;
+    fs::remove_all(scratch_.path(), ec);
+    restoreSignals();
+    ::raise(signal);  // as the caller's own handling has it; by default the program ends
+    endingSignal = 0;
+    throw tools::InputError("interrupted by signal " + std::to_string(signal));
 }
 
 std::size_t StaticRuns::add(const std::string& graph, bool grow, std::string what) {
+    endIfSignalled();
     while (waiting_.size() >= jobs_ && !failed_) waitForOne();
     if (failed_) throwFirstFailure();
     const std::size_t index = runs_.size();
@@ -154,10 +198,13 @@ void StaticRuns::start(std::size_t index) {
     envp.push_back(nullptr);
     const std::string outPath = (fs::path(r.folder) / "telvo.out").string();
     const std::string errPath = (fs::path(r.folder) / "telvo.err").string();
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) throw tools::InputError(std::string("cannot start telvo: ") + strerror(errno));
     if (child == 0) {
-        // Only calls that are safe between fork and exec.
+        // Only calls that are safe between fork and exec. A run ends with this program even
+        // when it is killed outright (SIGKILL), which no handler sees.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(126);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -177,6 +224,7 @@ void StaticRuns::waitForOne() {
     pid_t pid = -1;
     while ((pid = ::waitpid(-1, &raw, 0)) < 0) {
         if (errno != EINTR) throw tools::InputError("cannot wait for telvo");
+        endIfSignalled();
     }
     const auto it = std::find_if(runs_.begin(), runs_.end(),
                                  [&](const Run& r) { return r.pid == pid && !r.ended; });
@@ -226,6 +274,8 @@ void StaticRuns::throwFirstFailure() {
 
 std::vector<StaticResult> StaticRuns::finish() {
     while (running_ > 0) waitForOne();
+    endIfSignalled();
+    restoreSignals();
     if (failed_) throwFirstFailure();
     return std::move(results_);
 }

@@ -9,7 +9,15 @@
 // snapshot 0 is the static stage's result. Without TELVO_THREADS in the environment each run
 // gets the cores divided by the jobs as its TELVO_THREADS (at least 1), so that the runs do
 // not crowd the machine; a TELVO_THREADS the user set is passed as it is.
+//
+// While runs are queued, SIGINT, SIGTERM and SIGHUP end the program as they would, but only
+// after every run going has been killed and reaped and the scratch folder removed, so that no
+// telvo outlives a killed caller; their own handling comes back once the runs have ended.
+// Killed outright (SIGKILL), the program takes its runs along too (each gets SIGKILL when it
+// goes), but leaves the scratch folder behind.
 #pragma once
+
+#include <signal.h>
 
 #include <sys/types.h>
 
@@ -66,6 +74,9 @@ private:
     void waitForOne();
     void collect(std::size_t index);
     [[noreturn]] void throwFirstFailure();
+    void endIfSignalled();
+    void killRunning();
+    void restoreSignals();
 
     std::string telvo_;
     std::string thresholdText_;
@@ -78,6 +89,8 @@ private:
     std::deque<std::size_t> waiting_;  // written, not started
     std::size_t running_ = 0;
     bool failed_ = false;
+    bool catching_ = false;  // the handlers below are in place
+    struct sigaction previous_[3] = {};
     std::size_t done_ = 0;
 };
 

@@ -1,14 +1,17 @@
 #include "telvo_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "common/cover.h"
 
@@ -26,6 +29,18 @@ std::string absolutePath(const fs::path& path) {
 bool executable(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+// The signal state, shared with the handler: only lock-free atomics of a signal-safe size.
+volatile std::sig_atomic_t caughtSignal = 0;
+volatile std::sig_atomic_t childToSignal = 0;  // the running child's id, 0 for none
+
+constexpr int FORWARDED[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void forwardSignal(int signal) {
+    caughtSignal = signal;
+    const pid_t child = static_cast<pid_t>(childToSignal);
+    if (child > 0) kill(child, signal);
 }
 
 std::string ownFolder() {
@@ -73,9 +88,17 @@ Finished runIn(const std::string& folder, const std::string& binary,
     all.insert(all.end(), args.begin(), args.end());
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    stopIfInterrupted();
     const pid_t child = fork();
     if (child < 0) throw tools::InputError(std::string("cannot start telvo: ") + strerror(errno));
     if (child == 0) {
+        // The parent's handlers are not the child's: the signals it takes end it.
+        for (const int signal : FORWARDED) {
+            struct sigaction action {};
+            if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == forwardSignal) {
+                std::signal(signal, SIG_DFL);
+            }
+        }
         // Only calls that are safe between fork and exec.
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -87,10 +110,18 @@ Finished runIn(const std::string& folder, const std::string& binary,
         execv(argv[0], argv.data());
         _exit(127);
     }
+    childToSignal = child;
+    // A signal caught between the fork and the line above found no child to pass it to.
+    if (caughtSignal != 0) kill(child, caughtSignal);
     int raw = 0;
     while (waitpid(child, &raw, 0) < 0) {
-        if (errno != EINTR) throw tools::InputError("cannot wait for telvo");
+        if (errno != EINTR) {
+            childToSignal = 0;
+            throw tools::InputError("cannot wait for telvo");
+        }
     }
+    childToSignal = 0;
+    stopIfInterrupted();
     Finished f;
     f.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     if (f.status == 126 || f.status == 127) {
@@ -99,6 +130,39 @@ Finished runIn(const std::string& folder, const std::string& binary,
     f.out = tools::readWholeFile(outPath);
     f.err = tools::readWholeFile(errPath);
     return f;
+}
+
+SignalGuard::SignalGuard() {
+    caughtSignal = 0;
+    for (const int signal : FORWARDED) {
+        struct sigaction action {};
+        action.sa_handler = forwardSignal;
+        sigemptyset(&action.sa_mask);
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+SignalGuard::~SignalGuard() {
+    for (const int signal : FORWARDED) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == forwardSignal) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    const int signal = caughtSignal;
+    if (signal != 0) {
+        std::cout.flush();
+        raise(signal);  // with its default action again: the process ends here
+    }
+}
+
+Interrupted::Interrupted(int caught)
+    : std::runtime_error("stopped by signal " + std::to_string(caught)), signal(caught) {}
+
+void stopIfInterrupted() {
+    if (caughtSignal != 0) throw Interrupted(caughtSignal);
 }
 
 TemporaryFolder::TemporaryFolder(const std::string& what) {

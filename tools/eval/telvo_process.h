@@ -1,6 +1,7 @@
 // telvo itself, run as a separate process by the verbs that need its results.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,33 @@ struct Finished {
 
 // Runs binary with args in folder, standard input from /dev/null, standard output and error
 // into files of that folder (telvo.out, telvo.err), and waits for it. Throws InputError when
-// it cannot be started.
+// it cannot be started. Under a SignalGuard, a signal it takes is passed on to the child,
+// which is waited for; runIn then throws Interrupted.
 Finished runIn(const std::string& folder, const std::string& binary,
                const std::vector<std::string>& args);
+
+// SIGTERM, SIGINT and SIGHUP, while it lives, are caught instead of ending the process at
+// once: passed on to the telvo child of runIn when one runs, and noted. A caller stops at the
+// next check (stopIfInterrupted), unwinds (a TemporaryFolder made after the guard is removed
+// first), and the guard, going last, ends the process with the signal itself, so that its
+// caller sees the status of a process the signal ended. A signal the process ignored when
+// the guard was made stays ignored.
+class SignalGuard {
+public:
+    SignalGuard();
+    ~SignalGuard();
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+};
+
+// What runIn and stopIfInterrupted throw after a caught signal.
+struct Interrupted : std::runtime_error {
+    explicit Interrupted(int signal);
+    int signal;
+};
+
+// Throws Interrupted when a signal was caught.
+void stopIfInterrupted();
 
 // A folder "telvo-<what>-XXXXXX" in the temporary directory, removed with everything in it
 // when the object goes.

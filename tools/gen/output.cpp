@@ -1,28 +1,44 @@
 #include "gen/output.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <stdexcept>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/edge_list.h"
+#include "common/events.h"
+#include "common/output_set.h"
+#include "common/series_commit.h"
+#include "common/series_manifest.h"
 #include "gen/planted_events.h"
 
 namespace telvo::gen {
 
 namespace {
 
-constexpr std::size_t SINK_BUFFER = std::size_t{1} << 20;
+constexpr std::size_t SINK_BUFFER = std::size_t{1} << 16;
 
+// telvo-gen's temporary names, "<file>.telvo-gen-partial-<process id>-<n>", which no reader
+// takes for a file of a series.
+std::string temporaryName(const std::string& path, std::uint32_t attempt) {
+    return path + ".telvo-gen-partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+}
+
+constexpr common::OutputRules RULES = {temporaryName, false};
+
+// One file of the series, written into its temporary file as it is made and handed to the
+// series' set when complete.
 class Sink {
 public:
-    explicit Sink(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-        if (file_ == nullptr) throw std::runtime_error("cannot write " + path);
+    Sink(const std::string& path, common::OutputSet& set) : file_(path, RULES), set_(set) {
         buffer_.reserve(SINK_BUFFER + 64);
     }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
-    ~Sink() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
 
     void number(std::int64_t x) {
         if (x < 0) {
@@ -52,22 +68,18 @@ public:
 
     void close() {
         flush();
-        const bool failed = std::fclose(file_) != 0;
-        file_ = nullptr;
-        if (failed) throw std::runtime_error("cannot write " + path_);
+        file_.close();
+        set_.adopt(file_);
     }
 
 private:
     void flush() {
-        if (!buffer_.empty() &&
-            std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-            throw std::runtime_error("cannot write " + path_);
-        }
+        file_.write(std::string_view(buffer_.data(), buffer_.size()));
         buffer_.clear();
     }
 
-    std::string path_;
-    std::FILE* file_;
+    common::StreamedFile file_;
+    common::OutputSet& set_;
     std::vector<char> buffer_;
 };
 
@@ -144,8 +156,8 @@ private:
 
 class Writer {
 public:
-    Writer(const Params& p, const History& h, Report& report)
-        : p_(p), h_(h), report_(report), replay_(h.n, p.degreeLimit()) {}
+    Writer(const Params& p, const History& h, Report& report, common::OutputSet& set)
+        : p_(p), h_(h), report_(report), replay_(h.n, p.degreeLimit()), set_(set) {}
 
     void run() {
         writeBase();
@@ -160,13 +172,15 @@ public:
         report_.last = measureGraph(replay_.adjacency());
         report_.mixing = mixingShare(replay_.adjacency(), coverAt(h_, h_.snapshots), h_.n);
         report_.degreeExponent = fitDegreeExponent(replay_.adjacency(), report_.fitFrom);
-        tools::writeEventsFile(eventsPath(p_), plantedEvents(h_));
+        std::ostringstream events;
+        tools::writeEvents(events, plantedEvents(h_));
+        set_.add(eventsPath(p_), events.str());
         if (p_.lfrFiles) writeBenchmarkFiles();
     }
 
 private:
     void writeBase() {
-        Sink sink(snapshotPath(p_, 0, ".txt"));
+        Sink sink(snapshotPath(p_, 0, ".txt"), set_);
         for (const auto& [u, v] : h_.base) {
             replay_.link(u, v);
             sink.record(u, v);
@@ -176,7 +190,7 @@ private:
     }
 
     void writeCover(std::uint32_t i) {
-        Sink sink(snapshotPath(p_, i, ".cover"));
+        Sink sink(snapshotPath(p_, i, ".cover"), set_);
         const auto cover = coverAt(h_, i);
         for (const auto& members : cover) {
             for (std::size_t j = 0; j < members.size(); ++j) {
@@ -198,7 +212,7 @@ private:
     // lines (from 1) of its communities in the last cover, separated by blanks.
     void writeBenchmarkFiles() {
         const Adjacency& adj = replay_.adjacency();
-        Sink network(outputPath(p_, "network.dat"));
+        Sink network(outputPath(p_, "network.dat"), set_);
         for (std::uint32_t u = 1; u < adj.size(); ++u) {
             std::vector<std::uint32_t> near(adj[u].begin(), adj[u].end());
             std::sort(near.begin(), near.end());
@@ -215,7 +229,7 @@ private:
         for (std::uint32_t line = 1; line <= cover.size(); ++line) {
             for (const std::uint32_t v : cover[line - 1]) of[v].push_back(line);
         }
-        Sink communities(outputPath(p_, "community.dat"));
+        Sink communities(outputPath(p_, "community.dat"), set_);
         for (std::uint32_t v = 1; v < adj.size(); ++v) {
             if (adj[v].empty()) continue;
             communities.number(v);
@@ -230,7 +244,7 @@ private:
     }
 
     std::size_t writeChanges(std::uint32_t i, std::size_t next) {
-        Sink sink(snapshotPath(p_, i, ".txt"));
+        Sink sink(snapshotPath(p_, i, ".txt"), set_);
         // The tool reads consecutive records with the same positive id as one group.
         std::uint32_t lastPositive = 0;
         for (; next < h_.changes.size() && h_.changes[next].snapshot == i; ++next) {
@@ -287,7 +301,43 @@ private:
     const History& h_;
     Report& report_;
     Replay replay_;
+    common::OutputSet& set_;
 };
+
+// The files an earlier run of telvo-gen listed in the manifest of the prefix that this run
+// does not write (change files and covers beyond its last snapshot, network.dat and
+// community.dat): they would stand beside the new series as if they were its own. A
+// manifest of another tool, or none, names nothing to remove.
+std::vector<std::string> earlierFiles(const Params& params, const std::string& manifest,
+                                      const common::OutputSet& set) {
+    std::vector<std::string> stale;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(manifest, ec)) return stale;
+    common::Manifest earlier;
+    try {
+        earlier = common::parseManifest(common::readWholeFile(manifest), manifest);
+    } catch (const common::InputError&) {
+        return stale;
+    }
+    if (earlier.header != common::GEN_MANIFEST) return stale;
+    const std::filesystem::path folder = std::filesystem::path(manifest).parent_path();
+    std::set<std::string> written;
+    for (const auto& [path, text] : set.files()) {
+        written.insert(std::filesystem::path(path).lexically_normal().string());
+    }
+    // Only names a run of this prefix writes, in the folder itself: a manifest edited by
+    // hand must not make the generator remove anything else.
+    const std::string stem = params.filePrefix() + "_";
+    const auto ours = [&](const std::string& name) {
+        return name.find('/') == std::string::npos &&
+               (name.rfind(stem, 0) == 0 || name == "network.dat" || name == "community.dat");
+    };
+    for (const common::ManifestFile& f : earlier.files) {
+        const std::string path = (folder / f.name).lexically_normal().string();
+        if (ours(f.name) && written.count(path) == 0) stale.push_back((folder / f.name).string());
+    }
+    return stale;
+}
 
 }  // namespace
 
@@ -307,10 +357,22 @@ std::string eventsPath(const Params& params) {
     return outputPath(params, params.filePrefix() + "_events.tsv");
 }
 
+std::string manifestPath(const Params& params) {
+    return outputPath(params, params.filePrefix() + ".series");
+}
+
 Report writeHistory(const Params& params, const History& history, std::uint32_t fitFrom) {
     Report report;
     report.fitFrom = fitFrom;
-    Writer(params, history, report).run();
+    common::OutputSet set(RULES);
+    Writer(params, history, report, set).run();
+    common::SeriesCommit commit;
+    commit.manifest = manifestPath(params);
+    commit.header = common::GEN_MANIFEST;
+    commit.command = params.command;
+    commit.baseFile = snapshotPath(params, 0, ".txt");
+    commit.staleFiles = [&] { return earlierFiles(params, commit.manifest, set); };
+    common::commitSeries(set, commit);
     return report;
 }
 

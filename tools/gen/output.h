@@ -37,9 +37,15 @@ std::string snapshotPath(const Params& params, std::uint32_t i, const char* exte
 std::string eventsPath(const Params& params);
 // A file of the output folder.
 std::string outputPath(const Params& params, const std::string& name);
+// P.series: the manifest of the series (common/series_manifest.h).
+std::string manifestPath(const Params& params);
 
-// Throws std::runtime_error when a file cannot be written and std::logic_error when the
-// plan breaks one of the tool's rules.
+// Writes the series as one unit (common/series_commit.h): every file streamed to a
+// temporary name of its own, "<file>.telvo-gen-partial-<process id>-<n>", then the manifest,
+// the other files and the base file renamed into place; files of an earlier telvo-gen series
+// of the prefix that this one does not write are removed. Throws common::InputError when a
+// file cannot be written (nothing of the earlier series changed then, and no temporary file
+// is left) and std::logic_error when the plan breaks one of the tool's rules.
 Report writeHistory(const Params& params, const History& history, std::uint32_t fitFrom);
 
 }  // namespace telvo::gen

@@ -46,6 +46,7 @@ struct Params {
     bool quiet = false;
     bool lfrFiles = false;  // also network.dat and community.dat of the last snapshot
     bool grow = false;      // files for telvo --grow: no limit of the default mode applies
+    std::string command;    // the command line, for the series' manifest
 
     std::string filePrefix() const { return prefix.empty() ? preset : prefix; }
     // Most links a node may have at any time: telvo's limit, or for --grow the largest

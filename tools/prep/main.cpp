@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "common/edge_list.h"
+#include "common/series_manifest.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
 #include "prep/prep.h"
+#include "prep/times.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ const char* const OVERVIEW =
     "  telvo-prep temporal IN PREFIX --snapshots K    contacts \"u v t\" -> PREFIX_0.txt ..\n"
     "                                                 PREFIX_K.txt\n"
     "  telvo-prep snapshots G0 G1 ... PREFIX          full snapshots -> base and change files\n"
-    "  telvo-prep back PREFIX K THRESHOLD [--out DIR] community files in the original labels\n"
+    "  telvo-prep back PREFIX K THRESHOLD [--out DIR] [--format F]\n"
+    "                                       community files in the original labels\n"
     "`telvo-prep <verb> --help` describes a verb and its options.\n";
 
 const char* const READ_HELP =
@@ -90,7 +93,10 @@ std::string usageOf(const std::string& verb) {
                    "                     the times, or with s, min, h, d, w, y); writes removals\n"
                    "  --remove-isolated  with --ttl: a node left without edges is removed (-u 0)\n"
                    "  --until T          contacts after T are left out\n"
-                   "  --time-column C    the field that holds the time (default 3)\n") +
+                   "  --time-column C    the field that holds the time (default 3)\n"
+                   "  --time-unit U      number times are Unix time in s, ms, us or ns: what a\n"
+                   "                     duration in seconds (--ttl 2y) becomes; by default\n"
+                   "                     taken from the times' magnitude, with a note\n") +
                READ_HELP + CAPS_HELP;
     }
     if (verb == "snapshots") {
@@ -105,11 +111,19 @@ std::string usageOf(const std::string& verb) {
                    "Options:\n") +
                READ_HELP + CAPS_HELP;
     }
-    return "Usage: telvo-prep back PREFIX K THRESHOLD [--out DIR]\n"
+    return "Usage: telvo-prep back PREFIX K THRESHOLD [--out DIR] [--format F]\n"
            "Rewrites the community files of `telvo PREFIX_0.txt K THRESHOLD` with the labels of\n"
            "PREFIX.ids: one line per non-empty community, its line number in telvo's file, a\n"
-           "tab, then its members' labels separated by blanks, in\n"
-           "PREFIX_i_CID_TELVO_<percent>.labels.txt (in DIR with --out).\n";
+           "tab, then its members' labels separated by blanks (by tabs when a label holds a\n"
+           "blank), in PREFIX_i_CID_TELVO_<percent>.labels.txt (in DIR with --out). Of a\n"
+           "series of telvo-prep static, PREFIX_0 is the static stage's result.\n"
+           "Options:\n"
+           "  --out DIR     write the files into DIR\n"
+           "  --format F    lines: one community per line (.labels.lines.txt); tsv: a header\n"
+           "                node<TAB>community, then one line per membership, the community\n"
+           "                being telvo's id (.labels.tsv); csv: the same with commas, quoted\n"
+           "                as CSV requires (.labels.csv); json: a list of lists of labels\n"
+           "                (.labels.json)\n";
 }
 
 struct Usage {
@@ -125,8 +139,9 @@ struct Parsed {
 // Options that take a value; the others are flags.
 bool takesValue(const std::string& name) {
     static const char* const withValue[] = {
-        "--snapshots",   "--base-until", "--base-share", "--by",  "--ttl",       "--until",
-        "--time-column", "--max-degree", "--max-nodes",  "--out", "--delimiter", "--header"};
+        "--snapshots", "--base-until",  "--base-share", "--by",        "--ttl",
+        "--until",     "--time-column", "--max-degree", "--max-nodes", "--out",
+        "--delimiter", "--header",      "--time-unit",  "--format"};
     for (const char* w : withValue) {
         if (name == w) return true;
     }
@@ -239,27 +254,6 @@ SeriesOptions seriesOptions(const Parsed& p, const std::string& command) {
     return s;
 }
 
-// The command line as a shell would take it back, for the manifest: words that hold more
-// than plain characters in single quotes, control characters as '?'.
-std::string commandLine(const std::vector<std::string>& words) {
-    std::string line = "telvo-prep";
-    for (const std::string& w : words) {
-        const bool plain = !w.empty() && w.find_first_not_of(
-                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                             "0123456789_./:=+,-@%") == std::string::npos;
-        std::string word;
-        for (const char c : w) {
-            if (c == '\'') {
-                word += "'\\''";
-            } else {
-                word += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-            }
-        }
-        line += plain ? " " + word : " '" + word + "'";
-    }
-    return line;
-}
-
 int runVerb(const std::string& verb, const std::vector<std::string>& args,
             const std::string& command) {
     const std::vector<std::string> capsOptions = {"--max-degree", "--max-nodes", "--force",
@@ -276,9 +270,9 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         return EXIT_OK;
     }
     if (verb == "temporal") {
-        std::vector<std::string> allowed = {"--snapshots", "--base-until", "--base-share",
-                                            "--by",        "--ttl",        "--remove-isolated",
-                                            "--until",     "--time-column"};
+        std::vector<std::string> allowed = {"--snapshots", "--base-until",  "--base-share",
+                                            "--by",        "--ttl",         "--remove-isolated",
+                                            "--until",     "--time-column", "--time-unit"};
         allowed.insert(allowed.end(), capsOptions.begin(), capsOptions.end());
         const Parsed p = parse(args, allowed);
         if (p.help) {
@@ -324,6 +318,9 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         o.until = option(p, "--until");
         if (const auto c = option(p, "--time-column"))
             o.timeColumn = count("--time-column", *c, 3, 1000);
+        o.timeUnit = option(p, "--time-unit");
+        if (o.timeUnit && !unitNamed(*o.timeUnit))
+            throw Usage{"--time-unit must be s, ms, us or ns, not '" + *o.timeUnit + "'"};
         o.caps = caps(p);
         o.series = seriesOptions(p, command);
         runTemporal(o, std::cout, std::cerr);
@@ -352,7 +349,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         return EXIT_OK;
     }
     if (verb == "back") {
-        const Parsed p = parse(args, {"--out"});
+        const Parsed p = parse(args, {"--out", "--format"});
         if (p.help) {
             std::cout << usageOf(verb);
             return EXIT_OK;
@@ -370,6 +367,11 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
                 o.threshold + "'"};
         }
         o.outDir = option(p, "--out");
+        if (const auto format = option(p, "--format")) {
+            if (!telvo::common::parseCoverFormat(*format, o.format)) {
+                throw Usage{"--format must be lines, tsv, csv or json, not '" + *format + "'"};
+            }
+        }
         runBack(o, std::cout, std::cerr);
         return EXIT_OK;
     }
@@ -404,7 +406,7 @@ int main(int argc, char** argv) {
     const std::string verb = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     try {
-        const int status = runVerb(verb, args, commandLine(all));
+        const int status = runVerb(verb, args, telvo::common::commandLine("telvo-prep", all));
         return status == EXIT_OK ? flushedOutput() : status;
     } catch (const Usage& u) {
         std::cerr << "telvo-prep " << verb << ": " << u.message << "\n\n" << usageOf(verb);

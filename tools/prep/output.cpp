@@ -1,17 +1,15 @@
 #include "prep/output.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "common/edge_list.h"
+#include "common/series_commit.h"
 #include "common/series_manifest.h"
 #include "prep/graph.h"
 
@@ -85,8 +83,10 @@ std::set<std::string> listedNames(const std::string& prefix) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return names;
     try {
-        for (const auto& f : common::parseManifest(common::readWholeFile(path), path).files)
-            names.insert(f.name);
+        const common::Manifest manifest = common::parseManifest(common::readWholeFile(path), path);
+        // Only telvo-prep's own manifests vouch for files it may replace (not telvo-gen's).
+        if (manifest.header != common::PREP_MANIFEST) return names;
+        for (const auto& f : manifest.files) names.insert(f.name);
     } catch (const common::InputError&) {
         names.clear();  // a damaged manifest vouches for nothing
     }
@@ -111,28 +111,6 @@ bool fileId(const std::string& path, FileId& id) {
 std::string temporaryName(const std::string& path, std::uint32_t attempt) {
     return path + ".telvo-prep-partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
 }
-
-// Holds an exclusive lock on a folder while it lives, so that two runs of telvo-prep into
-// one folder commit one after the other. Where the file system offers no locks the runs go
-// on unlocked: a reader that checks the manifest still sees any mix they leave.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -232,32 +210,15 @@ std::vector<std::string> staleFiles(const SeriesTarget& t) {
 OutputSet::OutputSet() : common::OutputSet({temporaryName, false}) {}
 
 std::vector<std::string> OutputSet::commitSeries(const SeriesTarget& target) {
-    common::Manifest manifest;
-    manifest.command = target.command;
-    for (const auto& [path, text] : files()) {
-        manifest.files.push_back(common::manifestEntry(fs::path(path).filename().string(), text));
-    }
-    // The manifest goes first: once it stands, any mix of new and old files differs from it.
-    addFirst(common::manifestPath(target.prefix), common::formatManifest(manifest));
-    const std::vector<std::string> temporary = writeTemporaries();
-    std::vector<std::string> stale;
-    const FolderLock lock(folderOf(target.prefix));
-    try {
-        stale = staleFiles(target);  // again: another run may have changed the folder
-    } catch (...) {
-        common::removeTemporaries(temporary);
-        throw;
-    }
-    for (const std::string& s : stale) {
-        std::error_code ec;
-        fs::remove(s, ec);
-        if (ec) {
-            common::removeTemporaries(temporary);
-            throw Failure("cannot remove " + s + ", a file of an earlier series: " + ec.message());
-        }
-    }
-    renameAll(temporary);
-    return stale;
+    common::SeriesCommit commit;
+    commit.manifest = common::manifestPath(target.prefix);
+    commit.header = common::PREP_MANIFEST;
+    commit.command = target.command;
+    // telvo reads no manifest: until the series is whole it finds no base file to start from.
+    commit.baseFile = snapshotFile(target.prefix, 0);
+    commit.staleFiles = [&target] { return staleFiles(target); };  // again: another run may
+                                                                   // have changed the folder
+    return common::commitSeries(*this, commit);
 }
 
 }  // namespace telvo::prep

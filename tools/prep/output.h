@@ -44,6 +44,12 @@ struct SeriesTarget {
 // file named like one of its snapshots that no manifest of the prefix lists, unless force.
 std::vector<std::string> staleFiles(const SeriesTarget& target);
 
+// Refuses (Failure) a community file of telvo among results that is older (by its change
+// time) than the manifest of the prefix or any file it lists: telvo did not compute it from
+// the series that stands (prep/results.cpp says why the change time binds them).
+void refuseResultsOfAnotherSeries(const std::string& prefix,
+                                  const std::vector<std::string>& results);
+
 // Files of one run, written as a set (common/output_set.h) under the temporary names
 // "<file>.telvo-prep-partial-<process id>-<n>".
 class OutputSet : public common::OutputSet {

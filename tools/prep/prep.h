@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cover_formats.h"
 #include "common/edge_list.h"
 
 namespace telvo::prep {
@@ -47,6 +48,7 @@ struct TemporalOptions {
     bool removeIsolated = false;
     std::optional<std::string> until;  // contacts after it are left out
     std::uint32_t timeColumn = 3;
+    std::optional<std::string> timeUnit;  // of number times: s, ms, us or ns
     Caps caps;
     SeriesOptions series;
 };
@@ -63,6 +65,7 @@ struct BackOptions {
     std::uint32_t count = 0;
     std::string threshold;  // as given to telvo
     std::optional<std::string> outDir;
+    common::CoverFormat format = common::CoverFormat::Numbered;  // --format
 };
 
 void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& err);

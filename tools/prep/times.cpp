@@ -13,24 +13,67 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digits of a number as tooManyDigits counts them; 0 for text that is no number.
+std::size_t digitsWritten(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    const std::size_t exponentAt = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, exponentAt);
+    if (mantissa.empty() || mantissa.find_first_not_of("0123456789.") != std::string_view::npos ||
+        std::count(mantissa.begin(), mantissa.end(), '.') > 1) {
+        return 0;
+    }
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return 1;
+    if (exponentAt == std::string_view::npos) {
+        const std::string_view rest = mantissa.substr(first);
+        return static_cast<std::size_t>(
+            std::count_if(rest.begin(), rest.end(), [](char c) { return isDigit(c); }));
+    }
+    // Written out: the digits from the first non-zero one on (zeros written after it count,
+    // as in a plain number), the point placed by the exponent, and the zeros between the
+    // point and them.
+    std::string_view exponentText = text.substr(exponentAt + 1);
+    const bool negative = !exponentText.empty() && exponentText.front() == '-';
+    if (!exponentText.empty() && (exponentText.front() == '+' || exponentText.front() == '-'))
+        exponentText.remove_prefix(1);
+    std::int64_t exponent = 0;
+    for (const char c : exponentText) {
+        if (!isDigit(c)) return 0;
+        exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000);
+    }
+    if (negative) exponent = -exponent;
+    std::string digits;
+    std::int64_t point = 0;  // digits before the point
+    bool seenPoint = false;
+    for (const char c : mantissa) {
+        if (c == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (!seenPoint) ++point;
+        digits += c;
+    }
+    const std::size_t lead = digits.find_first_not_of('0');
+    point -= static_cast<std::int64_t>(lead);
+    digits.erase(0, lead);
+    point += exponent;
+    const auto length = static_cast<std::int64_t>(digits.size());
+    const std::int64_t written = point >= length ? point : point >= 0 ? length : length - point;
+    return static_cast<std::size_t>(written);
+}
+
 // "[+-]digits[.digits][e[+-]digits]" or "[+-].digits...", the whole text, with at most
-// MAX_TIME_DIGITS digits besides leading zeros.
+// MAX_TIME_DIGITS digits as digitsWritten counts them.
 std::optional<Time> parseNumber(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    std::size_t significant = 0;
-    auto digit = [&]() {
-        if (significant > 0 || text[i] != '0') ++significant;
-        ++digits;
-        ++i;
-    };
-    while (i < text.size() && isDigit(text[i])) digit();
+    while (i < text.size() && isDigit(text[i])) ++digits, ++i;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && isDigit(text[i])) digit();
+        while (i < text.size() && isDigit(text[i])) ++digits, ++i;
     }
-    if (digits == 0 || significant > MAX_TIME_DIGITS) return std::nullopt;
+    if (digits == 0 || digitsWritten(text) > MAX_TIME_DIGITS) return std::nullopt;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -134,22 +177,14 @@ std::optional<Time> parseDate(std::string_view text) {
 
 }  // namespace
 
-bool tooManyDigits(std::string_view text) {
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-    const std::size_t exponent = text.find_first_of("eE");
-    const std::string_view mantissa = text.substr(0, exponent);
-    if (mantissa.empty() || mantissa.find_first_not_of("0123456789.") != std::string_view::npos ||
-        std::count(mantissa.begin(), mantissa.end(), '.') > 1) {
-        return false;
-    }
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) return false;
-    const std::string_view rest = mantissa.substr(first);
-    return static_cast<std::size_t>(std::count_if(
-               rest.begin(), rest.end(), [](char c) { return isDigit(c); })) > MAX_TIME_DIGITS;
-}
+bool tooManyDigits(std::string_view text) { return digitsWritten(text) > MAX_TIME_DIGITS; }
 
 std::string whyNoTime(std::string_view text, TimeKind kind) {
+    if (tooManyDigits(text) && text.find_first_of("eE") != std::string_view::npos) {
+        return "'" + std::string(text) + "' has more than " + std::to_string(MAX_TIME_DIGITS) +
+               " digits when written out, more than telvo-prep keeps exactly; give the times "
+               "in plain digits";
+    }
     if (tooManyDigits(text)) {
         return "'" + std::string(text) + "' has more than " + std::to_string(MAX_TIME_DIGITS) +
                " digits, more than telvo-prep keeps exactly; give the times in a coarser unit";
@@ -168,25 +203,78 @@ std::optional<Time> parseTime(std::string_view text, TimeKind kind) {
     return kind == TimeKind::Number ? parseNumber(text) : parseDate(text);
 }
 
-std::optional<Time> parseDuration(std::string_view text) {
-    struct Unit {
-        const char* suffix;
-        Time seconds;
-    };
-    static const Unit units[] = {{"min", 60},  {"s", 1},         {"h", 3600},
-                                 {"d", 86400}, {"w", 7 * 86400}, {"y", 365 * 86400}};
-    Time scale = 1;
-    for (const Unit& u : units) {
+namespace {
+
+struct DurationUnit {
+    const char* suffix;
+    Time seconds;
+};
+constexpr DurationUnit DURATION_UNITS[] = {{"min", 60},  {"s", 1},         {"h", 3600},
+                                           {"d", 86400}, {"w", 7 * 86400}, {"y", 365 * 86400}};
+
+const DurationUnit* suffixOf(std::string_view text) {
+    for (const DurationUnit& u : DURATION_UNITS) {
         const std::string_view suffix = u.suffix;
-        if (text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix) {
-            text.remove_suffix(suffix.size());
-            scale = u.seconds;
-            break;
-        }
+        if (text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix)
+            return &u;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool durationInSeconds(std::string_view text) { return suffixOf(text) != nullptr; }
+
+std::optional<Time> parseDuration(std::string_view text) {
+    Time scale = 1;
+    if (const DurationUnit* u = suffixOf(text)) {
+        text.remove_suffix(std::string_view(u->suffix).size());
+        scale = u->seconds;
     }
     const std::optional<Time> value = parseNumber(text);
     if (!value || !(*value > 0)) return std::nullopt;
     return *value * scale;
+}
+
+const char* unitName(TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::Milliseconds:
+            return "ms";
+        case TimeUnit::Microseconds:
+            return "us";
+        case TimeUnit::Nanoseconds:
+            return "ns";
+        default:
+            return "s";
+    }
+}
+
+std::optional<TimeUnit> unitNamed(std::string_view text) {
+    for (const TimeUnit u : {TimeUnit::Seconds, TimeUnit::Milliseconds, TimeUnit::Microseconds,
+                             TimeUnit::Nanoseconds}) {
+        if (text == unitName(u)) return u;
+    }
+    return std::nullopt;
+}
+
+Time perSecond(TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::Milliseconds:
+            return 1e3L;
+        case TimeUnit::Microseconds:
+            return 1e6L;
+        case TimeUnit::Nanoseconds:
+            return 1e9L;
+        default:
+            return 1;
+    }
+}
+
+TimeUnit unitOfMagnitude(Time largest) {
+    if (largest >= 1e17L) return TimeUnit::Nanoseconds;
+    if (largest >= 1e14L) return TimeUnit::Microseconds;
+    if (largest >= 1e11L) return TimeUnit::Milliseconds;
+    return TimeUnit::Seconds;
 }
 
 std::string formatTime(Time t, TimeKind kind) {

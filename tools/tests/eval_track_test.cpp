@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/cover.h"
+#include "common/cover_formats.h"
 #include "common/events.h"
 #include "common/ids_map.h"
 #include "compare.h"
@@ -306,7 +307,8 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
         // header, words or numbers.
         {"a\t0\nb\t0\nc\t1\nd\t1\n", "truth.txt", CoverForm::ByNode},
         {"node\tcommunity\nKUHN, R\tcm\nDOE, J\tcm\n", "t.tsv", CoverForm::ByNode},
-        {"1 5\n2 5\n3 7\n4 7\n", "truth.txt", CoverForm::Lines},  // at blanks: pairs
+        {"0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv", CoverForm::ByNode},  // a name
+        {"1 5\n2 5\n3 7\n4 7\n", "truth.txt", CoverForm::Lines},             // at blanks: pairs
         {"1\t1\n2\t1\n3\t2\n", "x.txt", CoverForm::ByNode},            // not numbered: it repeats
         {"a\t0\nb\t1\nc\t2\nd\t2\n", "truth.txt", CoverForm::ByNode},  // 2 repeats
         {"a\t0\nb\t1\nc\t2\n", "truth.txt", std::nullopt},             // nothing repeats
@@ -333,6 +335,15 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
     EXPECT_EQ(words.communities,
               (std::vector<std::vector<std::string>>{{"KUHN, R", "SMITH, J"}, {"DOE, J"}}));
     EXPECT_EQ(words.lines, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(tools::parseCover("0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv").communities,
+              (std::vector<std::vector<std::string>>{{"0", "1"}, {"9"}}));
+    for (const char* header : {"node\tfaction\n", "ID\tgroup\n", "Name\tclub\n"}) {
+        EXPECT_EQ(
+            tools::parseCover(std::string(header) + "0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv")
+                .communities,
+            (std::vector<std::vector<std::string>>{{"0", "1"}, {"9"}}))
+            << header;
+    }
     // The form the user gives: pairs read as communities of two, or as node and community;
     // a file of the unclear shape is refused naming the option, and numbered lines that are
     // not are refused at their line.
@@ -380,6 +391,25 @@ TEST(Readers, TabSeparatedCoversKeepBlanksInsideLabels) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tools::parseCover(c.text, "truth.txt").communities, c.communities) << c.text;
+    }
+}
+
+// The writers' quoting: CSV quotes what a reader would split or trim; JSON escapes what a
+// string cannot hold and keeps the file UTF-8 (a Latin-1 byte becomes its character).
+TEST(Writers, CsvAndJsonFieldsHoldEveryLabelWhole) {
+    for (const auto& [label, csv] :
+         {std::pair{"plain", "plain"}, std::pair{"a, b", "\"a, b\""},
+          std::pair{"say \"hi\"", "\"say \"\"hi\"\"\""}, std::pair{" lead", "\" lead\""},
+          std::pair{"in side", "in side"}}) {
+        EXPECT_EQ(common::csvField(label), csv) << label;
+    }
+    for (const auto& [label, json] :
+         {std::pair{std::string("a\"b\\c"), std::string("\"a\\\"b\\\\c\"")},
+          std::pair{std::string("x\x01y"), std::string("\"x\\u0001y\"")},
+          std::pair{std::string("caf\xc3\xa9"), std::string("\"caf\xc3\xa9\"")},
+          std::pair{std::string("caf\xe9"), std::string("\"caf\\u00e9\"")},
+          std::pair{std::string("\xed\xa0\x80"), std::string("\"\\u00ed\\u00a0\\u0080\"")}}) {
+        EXPECT_EQ(common::jsonString(label), json) << label;
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "common/cover.h"
 #include "common/events.h"
+#include "common/series_manifest.h"
 #include "common/sha256.h"
 #include "gen/history.h"
 #include "gen/measure.h"
@@ -778,10 +779,13 @@ Outcome runTool(const std::string& args) {
 
 // The existing presets' files are fixed: runs of telvo were measured and compared on them, so
 // a change to the generator must leave them as they are, byte for byte. Each digest is that of
-// the listing `LC_ALL=C sha256sum $(ls | LC_ALL=C sort)` prints in the output folder.
+// the listing `LC_ALL=C sha256sum $(ls | LC_ALL=C sort)` prints in the output folder, the
+// series' manifest left out (it came later, and holds the command line with its folder).
 std::string folderDigest(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".series") names.push_back(entry.path().filename());
+    }
     std::sort(names.begin(), names.end());
     std::string listing;
     for (const std::string& name : names) {
@@ -803,6 +807,15 @@ TEST_P(PresetFiles, AreTheBytesTheyWereBefore) {
         runTool(std::string(GetParam().args) + " --lfr-files --quiet --out " + dir.string());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(folderDigest(dir), GetParam().digest);
+    // The manifest lists every other file, each as it stands.
+    const common::Manifest manifest = common::checkManifest((dir / "small.series").string(), {});
+    EXPECT_EQ(manifest.header, common::GEN_MANIFEST);
+    std::set<std::string> listed;
+    for (const common::ManifestFile& f : manifest.files) listed.insert(f.name);
+    std::set<std::string> present;
+    for (const auto& entry : fs::directory_iterator(dir)) present.insert(entry.path().filename());
+    present.erase("small.series");
+    EXPECT_EQ(listed, present);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -235,7 +235,9 @@ TEST_P(StaticForms, OneCommandThenTelvoThenLabelsBack) {
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out,
               "wrote g_0_CID_TELVO_70.labels.txt: 2 communities (0 empty lines left out)\n"
-              "wrote g_1_CID_TELVO_70.labels.txt: 2 communities (0 empty lines left out)\n");
+              "wrote g_1_CID_TELVO_70.labels.txt: 2 communities (0 empty lines left out)\n"
+              "static result = g_0_CID_TELVO_70.labels.txt (g_1_CID_TELVO_70.labels.txt is "
+              "telvo's after the empty change file it needs, with its end-of-file merge)\n");
     std::string labels[8];
     std::istringstream map(f.ids);
     std::string line;
@@ -265,6 +267,51 @@ TEST_F(PrepRun, LabelsWithBlanksReadBackByEval) {
     EXPECT_NE(got.out.find("\nnodes = 3\n"), std::string::npos) << got.out;
     EXPECT_NE(got.out.find("\nfound communities = 1\n"), std::string::npos) << got.out;
     EXPECT_EQ(got.out.rfind("NMI max = 1\n", 0), 0u) << got.out;
+}
+
+// back --format: the forms other tools load, each whole as worked out by hand from the one
+// community telvo finds (the triangle, ids 1 2 3), labels with a comma, quotes and a blank;
+// telvo-eval reads the lines and tsv forms back as the same cover.
+TEST_F(PrepRun, BackWritesEveryFormatQuotedAsItsReadersNeed) {
+    write("names.csv", "\"A, Ann\",\"B \"\"Bo\"\"\"\n\"B \"\"Bo\"\"\",C\nC,\"A, Ann\"\nC,D\n");
+    ASSERT_EQ(prep("static names.csv n").status, 0);
+    ASSERT_EQ(read("n.ids"), "1\tA, Ann\n2\tB \"Bo\"\n3\tC\n4\tD\n");
+    ASSERT_EQ(telvo("n_0.txt 1 0.7").status, 0);
+    ASSERT_EQ(read("n_0_CID_TELVO_70.txt"), "1 2 3 \n");
+    struct Case {
+        const char* format;
+        const char* suffix;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"lines", ".labels.lines.txt", "A, Ann\tB \"Bo\"\tC\t\n"},
+        {"tsv", ".labels.tsv", "node\tcommunity\nA, Ann\t1\nB \"Bo\"\t1\nC\t1\n"},
+        {"csv", ".labels.csv", "node,community\n\"A, Ann\",1\n\"B \"\"Bo\"\"\",1\nC,1\n"},
+        {"json", ".labels.json", "[\n [\"A, Ann\", \"B \\\"Bo\\\"\", \"C\"]\n]\n"},
+    };
+    ASSERT_EQ(prep("back n 1 0.7").status, 0);
+    for (const Case& c : cases) {
+        const Outcome got = prep(std::string("back n 1 0.7 --format ") + c.format);
+        ASSERT_EQ(got.status, 0) << got.err;
+        const std::string name = std::string("n_0_CID_TELVO_70") + c.suffix;
+        EXPECT_EQ(got.out.rfind("wrote " + name + ": 1 communities (0 empty lines left out)\n", 0),
+                  0u)
+            << got.out;
+        EXPECT_EQ(read(name), c.text) << c.format;
+    }
+    for (const char* form : {".labels.lines.txt", ".labels.tsv"}) {
+        const Outcome got =
+            eval(std::string("score n_0_CID_TELVO_70") + form + " n_0_CID_TELVO_70.labels.txt");
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.out.rfind("NMI max = 1\n", 0), 0u) << form << got.out;
+        EXPECT_NE(got.out.find("\nnodes = 3\n"), std::string::npos) << form << got.out;
+    }
+    const Outcome bad = prep("back n 1 0.7 --format xml");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(
+        bad.err.rfind("telvo-prep back: --format must be lines, tsv, csv or json, not 'xml'", 0),
+        0u)
+        << bad.err;
 }
 
 // What the reader decided about a file's form goes to standard error, once each.
@@ -806,7 +853,9 @@ TEST_F(PrepRun, BackKeepsLineNumbersAndRefusesUnknownIds) {
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out,
               "wrote res/g_0_CID_TELVO_28.labels.txt: 2 communities (1 empty lines left out)\n"
-              "wrote res/g_1_CID_TELVO_28.labels.txt: 0 communities (1 empty lines left out)\n");
+              "wrote res/g_1_CID_TELVO_28.labels.txt: 0 communities (1 empty lines left out)\n"
+              "static result = res/g_0_CID_TELVO_28.labels.txt (res/g_1_CID_TELVO_28.labels.txt "
+              "is telvo's after the empty change file it needs, with its end-of-file merge)\n");
     EXPECT_EQ(read("res/g_0_CID_TELVO_28.labels.txt"), "1\tx y\n3\ty z x\n");
     EXPECT_EQ(read("res/g_1_CID_TELVO_28.labels.txt"), "");
     got = prep("back g 1 0.3");
@@ -1027,9 +1076,9 @@ TEST_F(PrepRun, AMixedFolderIsRefusedByEveryReaderThatChecks) {
               "telvo-eval track: g.series: g.ids is not the file of this series (its SHA-256 is "
               "not the one listed): a mixed folder; run telvo-prep again to write the series "
               "whole\n");
+    // More change files than the series has: said so, not as a file left from another run.
     EXPECT_EQ(prep("back g 2 0.7").err,
-              "telvo-prep: g.series: g_2.txt is no file of this series (left from another run?); "
-              "run telvo-prep again to write the series whole\n");
+              "telvo-prep: the series g has 1 change file, not 2: telvo-prep back g 1 0.7\n");
 }
 
 // A commit that stops half way (here the map cannot be renamed onto a folder of its name)
@@ -1043,12 +1092,15 @@ TEST_F(PrepRun, ACommitStoppedHalfWayIsRefused) {
     Outcome got = prep("static b.txt g");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err.substr(0, got.err.find(':', 12)), "telvo-prep: cannot write g.ids");
-    EXPECT_EQ(read("g_0.txt"), "1 2\n2 3\n");  // renamed before the map
+    // The earlier base file went first and the new one comes last, so telvo, which reads
+    // no manifest, finds no base file in a series left half-way instead of a mixed one.
+    EXPECT_FALSE(fs::exists(dir / "g_0.txt"));
+    EXPECT_EQ(telvo("g_0.txt 1 0.7").status, 1);
     got = prep("back g 1 0.7");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err,
-              "telvo-prep: g.series: g.ids is missing: the series is incomplete (a run cut short, "
-              "or a file removed); run telvo-prep again to write the series whole\n");
+              "telvo-prep: g.series: g_0.txt is missing: the series is incomplete (a run cut "
+              "short, or a file removed); run telvo-prep again to write the series whole\n");
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
     }

@@ -169,5 +169,84 @@ TEST_F(PrepInputs, WhatIsNoRegularFileIsRefusedAtOnce) {
     }
 }
 
+// ---- files as researchers download them: what the run makes of each ----------------------
+
+struct UserFile {
+    const char* name;
+    std::string text;
+    const char* args;  // after "telvo-prep", on in.txt
+    int status;
+    const char* out;  // a line the summary holds (status 0)
+    const char* err;  // a text standard error holds
+};
+
+void PrintTo(const UserFile& c, std::ostream* os) { *os << c.name; }
+
+std::string repeated(const std::string& block, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += block;
+    return text;
+}
+
+// Tab-separated author pairs, every name on several lines.
+const std::string AUTHORS =
+    repeated("KUHN, R\tSMITH, J\nSMITH, J\tDOE, A B\nDOE, A B\tKUHN, R\n", 4);
+const std::string TEAMS =
+    repeated("Clemson,Duke\nDuke,Florida State\nFlorida State,Clemson\nClemson,Maryland\n", 3);
+
+const UserFile USER_FILES[] = {
+    // One line of a single name made the whole file blank-separated.
+    {"LoneNameInTabbedNames", AUTHORS + "LONELY, A\n" + AUTHORS, "static in.txt g", 0,
+     "nodes = 3\n",
+     "in.txt: fields are split at tabs, as on 24 of the 25 lines; 1 line holds no tab (line "
+     "13) and so no edge there"},
+    // A header of words that stand nowhere else became an edge.
+    {"TeamHeader", "team1,team2\n" + TEAMS, "static in.txt g", 0, "nodes = 4\n",
+     "in.txt:1: read as a column header and left out (its two labels stand on no other line; "
+     "--header no reads it as an edge): team1,team2"},
+    {"TeamHeaderKept", "team1,team2\n" + TEAMS, "static in.txt g --header no", 0, "nodes = 6\n",
+     ""},
+    // Old Mac line ends: one comment line, no edge, exit 0.
+    {"LoneCarriageReturns", "# karate\r1 2\r1 3\r2 3\r3 4\r", "static in.txt g", 0, "edges = 4\n",
+     "in.txt: lines end in lone carriage returns (an old Mac file)"},
+    {"GmlFile", "graph [\n  node [\n    id 0\n  ]\n]\n", "static in.txt g", 1, "",
+     "telvo-prep: in.txt: a GML file, not an edge list; give the graph to the Python package, "
+     "telvo.run(networkx.read_gml(\"in.txt\"))"},
+    // Millisecond times with a ttl in years: "2y" was read as seconds' worth.
+    {"MillisecondTimes",
+     "a b 1000000000000\nb c 1100000000000\nc d 1200000000000\nd a 1300000000000\n",
+     "temporal in.txt g --snapshots 1 --ttl 5y", 0,
+     "1         g_1.txt  1300000000000  2         3      2",
+     "in.txt: times taken as Unix time in milliseconds (the largest, 1300000000000, is "
+     "2011-03-13T07:06:40Z so read), so --ttl 5y is 157680000000 of them; --time-unit "
+     "s|ms|us|ns sets the unit"},
+    {"TimeUnitGiven",
+     "a b 1000000000000\nb c 1100000000000\nc d 1200000000000\nd a 1300000000000\n",
+     "temporal in.txt g --snapshots 1 --ttl 5y --time-unit s", 0,
+     "1         g_1.txt  1300000000000  2         2      1", ""},
+    {"ExponentTime", "a b 1e-400\nb c 2e-400\n", "temporal in.txt g --snapshots 1", 1, "",
+     "telvo-prep: in.txt:1: '1e-400' has more than 19 digits when written out, more than "
+     "telvo-prep keeps exactly; give the times in plain digits"},
+    {"HugeExponentTime", "a b 5\nb c 1e400\n", "temporal in.txt g --snapshots 1", 1, "",
+     "telvo-prep: in.txt:2: '1e400' has more than 19 digits when written out"},
+};
+
+class UserFiles : public PrepInputs, public ::testing::WithParamInterface<UserFile> {};
+
+TEST_P(UserFiles, ReadAsMeant) {
+    const UserFile& c = GetParam();
+    write("in.txt", c.text);
+    const Outcome o = prep(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    if (c.status != 0) {
+        EXPECT_FALSE(fs::exists(dir / "g_0.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UserFiles, ::testing::ValuesIn(USER_FILES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace telvo::prep::test

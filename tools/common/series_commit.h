@@ -1,0 +1,36 @@
+// The commit of a series (or a folder) written as one unit with its manifest: telvo-prep's
+// and telvo-gen's series, telvo-eval track's folder. Every file is complete under its
+// temporary name first (common/output_set.h); then, with the folder locked against other
+// runs, the earlier base file and the stale files go, the manifest is renamed into place,
+// then every other file, and the base file last.
+//
+// The order is what makes a stop at any moment visible: before the removals the earlier
+// series stands whole; from the manifest's rename on, any mix of new and old files differs
+// from the manifest that stands, so a reader that checks refuses it; and a reader that does
+// not check (telvo itself) finds no base file until every other file is in place.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/output_set.h"
+
+namespace telvo::common {
+
+struct SeriesCommit {
+    std::string manifest;  // the manifest's path; its names are relative to its folder
+    std::string header;    // its first line: PREP_MANIFEST, GEN_MANIFEST, TRACK_MANIFEST
+    std::string command;   // the command line that made the series
+    std::string baseFile;  // renamed last, an earlier one removed first; empty: none
+    // Under the lock, before anything is removed: the files of an earlier series to remove.
+    // It may throw to refuse the commit, which then leaves everything as it was.
+    std::function<std::vector<std::string>()> staleFiles;
+};
+
+// Commits files as described above and returns the stale files removed. Throws InputError
+// "cannot write FILE: why" or "cannot remove FILE, a file of an earlier series: why"; a
+// failure before the first removal leaves the folder as it was, with no temporary file.
+std::vector<std::string> commitSeries(OutputSet& files, const SeriesCommit& commit);
+
+}  // namespace telvo::common
