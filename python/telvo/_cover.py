@@ -455,6 +455,8 @@ def _read_track(folder, count, label_of, tabs):
     def label(token):
         return label_of[token] if label_of is not None else token
 
+    # A folder track wrote is read only whole, as its manifest lists it.
+    _files.check_series(folder, "track", "telvo-eval track 1")
     events = []
     lines = (folder / "events.tsv").read_text().splitlines()
     for line in lines[1:]:

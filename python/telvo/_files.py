@@ -148,25 +148,34 @@ def snapshot_nodes(base, changes):
     return result
 
 
-def check_series(folder, prefix):
-    """Checks the files of the series ``prefix`` in ``folder`` against telvo-prep's manifest
-    ``prefix.series`` (each file's size and SHA-256); returns the listed names. Raises
-    ValueError with one line naming the first file that is missing or differs, and a manifest
-    that is missing or not one telvo-prep writes."""
+# The first line of each tool's manifest, and what a refusal tells the caller to run again.
+_MANIFESTS = {
+    "telvo-prep series 1": "; run telvo-prep again to write the series whole",
+    "telvo-gen series 1": "; run telvo-gen again to write the series whole",
+    "telvo-eval track 1": "; run telvo-eval track again to write the folder whole",
+}
+
+
+def check_series(folder, prefix, header="telvo-prep series 1"):
+    """Checks the files of the series ``prefix`` in ``folder`` against its manifest
+    ``prefix.series`` (each file's size and SHA-256), one whose first line is ``header``
+    (telvo-prep's by default; ``"telvo-eval track 1"`` for track's folder, whose manifest is
+    ``track.series``); returns the listed names. Raises ValueError with one line naming the
+    first file that is missing or differs, and a manifest that is missing or not the tool's."""
     path = os.path.join(folder, f"{prefix}.series")
-    again = "; run telvo-prep again to write the series whole"
+    again = _MANIFESTS[header]
     try:
         with open(path, "rb") as f:
             lines = f.read().decode("utf-8", errors="replace").split("\n")
     except FileNotFoundError:
         raise ValueError(f"{prefix}.series is missing, so the files of series {prefix} cannot "
                          f"be checked{again}") from None
-    if lines[0] != "telvo-prep series 1" or lines[-1] != "":
-        raise ValueError(f"{prefix}.series is no manifest telvo-prep writes")
+    if lines[0] != header or lines[-1] != "":
+        raise ValueError(f"{prefix}.series is no manifest {header.split()[0]} writes")
     files = [line.split("\t") for line in lines[2:-2]]
     if (not lines[1].startswith("command\t") or lines[-2] != f"end\t{len(files)}"
             or any(len(f) != 4 or f[0] != "file" for f in files)):
-        raise ValueError(f"{prefix}.series is no manifest telvo-prep writes")
+        raise ValueError(f"{prefix}.series is no manifest {header.split()[0]} writes")
     for _, name, size, digest in files:
         try:
             with open(os.path.join(folder, name), "rb") as f:

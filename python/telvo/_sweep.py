@@ -14,11 +14,18 @@ class Sweep(list):
     ``"size_max"``, ``"overlap"``, ``"conductance"``, ``"modularity"`` and, with a truth,
     ``"nmi_max"``, ``"nmi_lfk"``, ``"omega"``, ``"f1"``. ``favoured`` maps each column with a
     better direction (higher coverage, modularity and scores; lower conductance) to the
-    threshold that favours it, the first of equals."""
+    threshold that favours it, the first of equals (none when every value is 0).
+    ``recommended`` is the threshold ``telvo-eval sweep`` recommends (with a truth the best
+    ``nmi_max``, without it the best ``modularity``; None when every value is 0),
+    ``runner_up`` a threshold whose modularity lies within 0.01 of the best (else None), and
+    ``reason`` the verb's words for the choice."""
 
-    def __init__(self, rows=(), favoured=None):
+    def __init__(self, rows=(), favoured=None, recommended=None, runner_up=None, reason=None):
         super().__init__(rows)
         self.favoured = dict(favoured or {})
+        self.recommended = recommended
+        self.runner_up = runner_up
+        self.reason = reason
 
 
 def _thresholds_text(thresholds):
@@ -36,14 +43,18 @@ def _read_sweep(text):
     header = lines[0].split("\t")
     rows = []
     favoured = {}
+    recommended = []
     for line in lines[1:]:
         cells = line.split("\t")
         if cells[0] == "favoured":
             favoured = {name: _files.typed(cell) for name, cell in zip(header[1:], cells[1:])
                         if cell}
+        elif cells[0] == "recommended":
+            recommended = cells[1:]
         else:
             rows.append(dict(zip(header, (_files.typed(cell) for cell in cells))))
-    return Sweep(rows, favoured)
+    best, runner_up, reason = (recommended + ["", "", ""])[:3]
+    return Sweep(rows, favoured, _files.typed(best), _files.typed(runner_up), reason or None)
 
 
 def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_degree=None,

@@ -163,5 +163,35 @@ class LineOrder(support.ScratchCase):
                                      [sorted(line.split("\t")[1].split()) for line in lines])
 
 
+
+@support.needs("telvo", "telvo-prep", "telvo-eval")
+class LabelsWithBlanksFromFiles(support.ScratchCase):
+    """Author names such as "KUHN, R" in tab-separated files reach the tools as they are: the
+    track, the cover file and the score keep each name whole (track refused such a map, and
+    a cover could not be saved)."""
+
+    NAMES = ["A, Ann", "B, Bo", "C, Cy", "D, Di", "E, Ed", "F, Fay"]
+
+    def test_names_stay_whole_through_track_to_file_and_score(self):
+        a, b, c, d, e, f = self.NAMES
+        first = [(a, b), (b, c), (a, c), (d, e), (e, f), (d, f)]
+        paths = []
+        for t, edges in enumerate([first, first + [(c, d)]]):
+            paths.append(self.write(f"s{t}.tsv", "".join(f"{u}\t{v}\n" for u, v in edges)))
+        series = telvo.run_series(paths)
+        self.assertCountEqual(series[0], [frozenset({a, b, c}), frozenset({d, e, f})])
+        tracked = series.track()
+        members = {m for snapshot in tracked.communities for c in snapshot.values() for m in c}
+        self.assertEqual(members, set(self.NAMES))
+        series[0].to_file(self.dir / "found.txt")
+        self.assertEqual(sorted((self.dir / "found.txt").read_text().splitlines()),
+                         sorted(["".join(m + "\t" for m in sorted(c)) for c in series[0]]))
+        truth = self.write("truth.tsv", f"{a}\t{b}\t{c}\n{d}\t{e}\t{f}\n")
+        scores = telvo.score(self.dir / "found.txt", truth)
+        self.assertEqual((scores["nmi_max"], scores["nodes"]), (1, 6))
+        self.assertEqual(telvo.score(series[0], truth)["nmi_max"], 1)
+        self.assertNoLeftovers()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -36,6 +36,9 @@ class Sweeps(support.ScratchCase):
             self.assertAlmostEqual(one["f1"], 10 / 13, places=6)
             favoured.update({name: 0.7 for name in SCORES})
         self.assertEqual(result.favoured, favoured)
+        # With a truth the best nmi_max; without, the best modularity (0 at 0.3): no runner-up.
+        self.assertEqual((result.recommended, result.runner_up), (0.7, None))
+        self.assertRegex(result.reason, "^the highest (nmi_max|modularity) ")
 
     def test_a_graph_in_memory_with_and_without_a_truth(self):
         self.check_two_cliques(telvo.sweep(EDGES, [0.3, 0.7]), scored=False)

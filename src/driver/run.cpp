@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "static/static.h"
 #include "store/fail.h"
+#include "store/speed.h"
 #include "store/store.h"
 
 namespace telvo {
@@ -46,6 +47,22 @@ void noteSharedPercent(const char* text, double threshold) {
     std::cerr << "Note: the threshold " << text << " is named " << percent
               << " in the community file names, as " << static_cast<double>(percent) / 100.0
               << " is; a run with either threshold in this folder overwrites the other's files"
+              << std::endl;
+}
+
+// Standard error only. An overlap score is at most 2 (2 for a community inside another, else
+// two shares of the smaller community, each at most 1), so that a threshold above 1 merges
+// little and one above 2 nothing: most likely a percentage given for a share (70 for 0.7).
+void noteHighThreshold(const char* text, double threshold) {
+    if (!(threshold > 1)) return;
+    std::cerr << "Note: the threshold " << text
+              << (threshold > 2 ? " is above 2, the highest overlap score (one community inside "
+                                  "another), so no communities are merged"
+                                : " is above 1: only communities that share nearly all of the "
+                                  "smaller one's members and links are merged")
+              << "; thresholds usually lie between 0 and 1: with 0.7, two communities merge when "
+                 "the share of the smaller one's members that they share, plus the share of its "
+                 "links among those members, reaches 0.7"
               << std::endl;
 }
 
@@ -95,6 +112,7 @@ int telvoMain(int argc, char** argv) {
         return usage("Usage: community file names must be shorter than 256 characters");
     }
     if (!percentNamesThreshold(threshold)) noteSharedPercent(argv[3], threshold);
+    noteHighThreshold(argv[3], threshold);
     OVERLAP_THRESHOLD = threshold;
     refuseOutputsThatAreInputs(baseFile, filePath, static_cast<std::uint32_t>(count), threshold);
     numWorkers();  // a TELVO_THREADS it cannot use ends the run before anything is read

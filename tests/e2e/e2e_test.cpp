@@ -387,13 +387,18 @@ TEST_F(EndToEnd, NoUnderscoreACountWithTrailingTextAndThresholdZero) {
 }
 
 // A threshold finer than the percentage in the file names (or one whose percentage falls
-// below it in double precision) shares its file names with another threshold; a note on
-// standard error says so, while the console and the files stay as they are.
+// below it in double precision) shares its file names with another threshold, and one above
+// 1 merges little or nothing; a note on standard error says so, while the console and the
+// files stay as they are.
 TEST_F(EndToEnd, ThresholdFinerThanTheFileNamesIsNotedOnStandardError) {
     write("g_0.txt", K4);
     write("g_1.txt", "");
     const std::string overwrites =
         " is; a run with either threshold in this folder overwrites the other's files\n";
+    const std::string usual =
+        "; thresholds usually lie between 0 and 1: with 0.7, two communities merge when the "
+        "share of the smaller one's members that they share, plus the share of its links among "
+        "those members, reaches 0.7\n";
     struct Case {
         std::string threshold, shown, percent, note;
     };
@@ -406,6 +411,16 @@ TEST_F(EndToEnd, ThresholdFinerThanTheFileNamesIsNotedOnStandardError) {
          "Note: the threshold -0.051 is named -5 in the community file names, as -0.05" +
              overwrites},
         {"0.7", "0.7", "70", ""},
+        // Above 1 (a percentage given for a share, most likely): what it merges, and 0.7.
+        {"70", "70", "7000",
+         "Note: the threshold 70 is above 2, the highest overlap score (one community inside "
+         "another), so no communities are merged" +
+             usual},
+        {"1.5", "1.5", "150",
+         "Note: the threshold 1.5 is above 1: only communities that share nearly all of the "
+         "smaller one's members and links are merged" +
+             usual},
+        {"1", "1", "100", ""},
         {"7e-1", "0.7", "70", ""},
         {"+0.28", "0.28", "28", ""},
     };

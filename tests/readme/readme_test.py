@@ -1,5 +1,5 @@
-"""The README's examples run as written: every ```sh block of README.md, in order, in one bash
-session started in a scratch copy of the project's folder (its examples/, python/ and a
+"""The README's examples run as written (and those of docs/prep.md, the same way): every ```sh
+block of README.md, in order, in one bash session started in a scratch copy of the project's folder (its examples/, python/ and a
 build/ holding the built tools), with `set -euo pipefail`. A ```text block that follows a
 ```sh block (before the next ```sh block) is that block's standard output, line for line,
 where a line `...` stands for any number of lines. A block preceded by the line
@@ -79,10 +79,10 @@ def matches(expected, got):
     return bool(got) and expected[0] == got[0] and matches(expected[1:], got[1:])
 
 
-def script_of(blocks):
+def script_of(blocks, name="README.md"):
     parts = ["set -euo pipefail\n"]
     for block in blocks:
-        parts.append(f"# README.md:{block.line}\n{block.text}printf '%s\\n' '{END_MARK}'\n")
+        parts.append(f"# {name}:{block.line}\n{block.text}printf '%s\\n' '{END_MARK}'\n")
     return "".join(parts)
 
 
@@ -97,9 +97,9 @@ def listing(folder):
     return found
 
 
-def run_examples(markdown, tools, source, scratch):
-    """Runs the sh blocks of markdown in a copy of the project's folder below scratch; returns
-    a list of problems, empty when every example ran as written."""
+def run_examples(markdown, tools, source, scratch, page="README.md"):
+    """Runs the sh blocks of markdown (the file page) in a copy of the project's folder below
+    scratch; returns a list of problems, empty when every example ran as written."""
     project = Path(scratch) / "project"
     shutil.copytree(Path(source) / "examples", project / "examples", symlinks=True)
     os.symlink(Path(source) / "python", project / "python")
@@ -115,7 +115,7 @@ def run_examples(markdown, tools, source, scratch):
     if not runnable:
         return ["no sh block to run"]
     before = listing(project)
-    done = subprocess.run(["bash", "-c", script_of(runnable)], cwd=project, env=env,
+    done = subprocess.run(["bash", "-c", script_of(runnable, page)], cwd=project, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           timeout=TIMEOUT_SECONDS)
     problems = []
@@ -123,7 +123,7 @@ def run_examples(markdown, tools, source, scratch):
     finished = len(outputs) - 1
     if done.returncode != 0 or finished != len(runnable):
         at = runnable[min(finished, len(runnable) - 1)]
-        problems.append(f"README.md:{at.line}: the block ended with status {done.returncode}; "
+        problems.append(f"{page}:{at.line}: the block ended with status {done.returncode}; "
                         f"its output:\n{outputs[-1]}")
     for block, output in zip(runnable, outputs[:finished]):
         if block.expected is None:
@@ -131,7 +131,7 @@ def run_examples(markdown, tools, source, scratch):
         want = block.expected.text.split("\n")[:-1]
         got = output.split("\n")[:-1] if output.endswith("\n") else output.split("\n")
         if not matches(want, got):
-            problems.append(f"README.md:{block.line}: the output differs from README.md:"
+            problems.append(f"{page}:{block.line}: the output differs from {page}:"
                             f"{block.expected.line}; it is:\n{output}")
     if done.stderr:
         problems.append(f"standard error is not empty:\n{done.stderr}")
@@ -147,13 +147,19 @@ def broken_links(markdown, readme_dir):
 
 
 class ReadmeRuns(unittest.TestCase):
-    def run_markdown(self, markdown):
+    def run_markdown(self, markdown, name="README.md"):
         with tempfile.TemporaryDirectory(prefix="telvo-readme-") as scratch:
-            return run_examples(markdown, TOOL_PATHS, SOURCE, scratch)
+            return run_examples(markdown, TOOL_PATHS, SOURCE, scratch, name)
 
     def test_the_readme_examples_run_as_written(self):
         readme = (Path(SOURCE) / "README.md").read_text()
         problems = self.run_markdown(readme)
+        self.assertEqual(problems, [], "\n".join(problems))
+
+    def test_the_prep_page_examples_run_as_written(self):
+        # docs/prep.md's user's path, from a compressed SNAP file to a score and a CSV cover.
+        page = (Path(SOURCE) / "docs" / "prep.md").read_text()
+        problems = self.run_markdown(page, "docs/prep.md")
         self.assertEqual(problems, [], "\n".join(problems))
 
     def test_the_first_two_commands_are_the_set_up(self):

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -208,12 +209,21 @@ Cover parseNumbered(const std::string& text, bool tabs) {
 }
 
 // A line of a node-to-community file: the node, then its communities. With a tab, the node
-// is what stands before the first tab (it may hold blanks); without, the first word.
-void splitMembership(const std::string& line, std::string& node, std::vector<std::string>& of) {
+// is what stands before the first tab (it may hold blanks), and after it a list of community
+// numbers (community.dat), or with names one community's name, which may hold blanks
+// ("Mr. Hi"); without a tab, the first word and the words after it.
+void splitMembership(const std::string& line, std::string& node, std::vector<std::string>& of,
+                     bool names = false) {
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) {
         node = trimBlanks(line.substr(0, tab));
-        of = splitWords(line.substr(tab + 1));
+        const std::string rest = line.substr(tab + 1);
+        if (names && rest.find('\t') == std::string::npos) {
+            of = {trimBlanks(rest)};
+            if (of.front().empty()) of.clear();
+        } else {
+            of = splitWords(rest);
+        }
         return;
     }
     of = splitWords(line);
@@ -231,17 +241,22 @@ bool lowerEquals(const std::string& text, const char* word) {
     return true;
 }
 
+bool oneOf(const std::string& text, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return lowerEquals(text, w); });
+}
+
 // The header of a node-to-community table, as telvo-prep back --format tsv writes it
-// ("node<TAB>community") or with a like name for the second column.
+// ("node<TAB>community"): a usual name for the node column or for the community column, in
+// any case ("id<TAB>group", "node<TAB>faction").
 bool membershipHeader(const std::string& line) {
     std::string node;
     std::vector<std::string> of;
     splitMembership(line, node, of);
-    if (!lowerEquals(node, "node") || of.size() != 1) return false;
-    for (const char* name : {"community", "communities", "group", "cluster", "module", "class"}) {
-        if (lowerEquals(of.front(), name)) return true;
-    }
-    return false;
+    if (of.size() != 1) return false;
+    return oneOf(node, {"node", "nodes", "id", "node_id", "nodeid", "vertex", "name"}) ||
+           oneOf(of.front(), {"community", "communities", "group", "cluster", "module", "class",
+                              "faction", "membership", "partition"});
 }
 
 // Calls each(line number, line) for every non-empty line but a first one that is a header.
@@ -257,17 +272,21 @@ void forEachMembership(const std::string& text, Each each) {
 }
 
 // Every line two fields, a node and one community (each field whole: the community holds no
-// blank); how many, and how many distinct communities.
+// blank); how many, and how many distinct communities. named: every line a node, one tab and
+// a community's name that may hold blanks; names: how many distinct.
 struct Pairs {
     bool all = true;
     bool tabs = false;  // split at a tab on every line
     std::uint64_t count = 0;
     std::uint64_t communities = 0;
+    bool named = true;
+    std::uint64_t names = 0;
 };
 
 Pairs pairsOf(const std::string& text) {
     Pairs pairs;
     std::set<std::string> communities;
+    std::set<std::string> names;
     std::string node;
     std::vector<std::string> of;
     bool anyTab = false;
@@ -282,17 +301,22 @@ Pairs pairsOf(const std::string& text) {
         pairs.all =
             pairs.all && !node.empty() && of.size() == 1 && (tabbed || tab == std::string::npos);
         if (of.size() == 1) communities.insert(of.front());
+        splitMembership(line, node, of, true);
+        pairs.named = pairs.named && tabbed && !node.empty() && of.size() == 1;
+        if (of.size() == 1) names.insert(of.front());
         ++pairs.count;
     });
     pairs.all = pairs.all && pairs.count > 0 && !(anyTab && anyBlank);
+    pairs.named = pairs.named && pairs.count > 0;
     pairs.tabs = anyTab;
     pairs.communities = communities.size();
+    pairs.names = names.size();
     return pairs;
 }
 
 // Communities in ascending number when every community is a decimal number (community.dat),
 // else in order of first appearance, numbered from 1; members in file order.
-Cover parseByNode(const std::string& text) {
+Cover parseByNode(const std::string& text, bool names) {
     Cover cover;
     cover.form = CoverForm::ByNode;
     std::vector<std::string> order;  // communities by first appearance
@@ -301,7 +325,7 @@ Cover parseByNode(const std::string& text) {
     std::string node;
     std::vector<std::string> of;
     forEachMembership(text, [&](std::uint64_t, const std::string& line) {
-        splitMembership(line, node, of);
+        splitMembership(line, node, of, names);
         if (of.empty()) cover.uncovered.push_back(node);
         for (const std::string& c : of) {
             auto [it, fresh] = members.try_emplace(c);
@@ -373,6 +397,18 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
+namespace {
+
+// A by-node file whose communities are names after the tab, blanks and all: every line one
+// tab, and not every line's rest a single word nor a list of numbers (community.dat's).
+bool namedMembership(const std::string& text) {
+    const Pairs pairs = pairsOf(text);
+    const Shape shape = shapeOf(text);
+    return pairs.named && !pairs.all && !(shape.keyed && shape.numeric);
+}
+
+}  // namespace
+
 std::optional<CoverForm> detectForm(const std::string& text, const std::string& path) {
     if (tabSeparatedLabels(text, path)) return CoverForm::Numbered;
     const Shape shape = shapeOf(text);
@@ -385,6 +421,9 @@ std::optional<CoverForm> detectForm(const std::string& text, const std::string& 
     // two-member communities ("a b\nb c" is one), as they always were.
     const Pairs pairs = pairsOf(text);
     if (pairs.all && pairs.tabs && pairs.communities < pairs.count) return CoverForm::ByNode;
+    // Names with blanks ("0<TAB>Mr. Hi"), some of them repeated; "3<TAB>a b" lines without a
+    // repeat stay a numbered cover's.
+    if (pairs.named && !pairs.all && pairs.names < pairs.count) return CoverForm::ByNode;
     if (shape.keyed && shape.rising && shape.several) return CoverForm::Numbered;
     // Tab-separated pairs whose second field never repeats: node<TAB>community lines of
     // one-node communities, or communities of two members; only the user can say.
@@ -438,7 +477,7 @@ Cover parseCover(const std::string& text, const std::string& path, const CoverRe
             return reading.form ? parseGivenNumbered(text, path, reading.option)
                                 : parseNumbered(text, tabSeparatedLabels(text, path));
         case CoverForm::ByNode:
-            return parseByNode(text);
+            return parseByNode(text, namedMembership(text));
         default:
             return parseLines(text, tabSeparatedLines(text));
     }

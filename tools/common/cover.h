@@ -57,9 +57,12 @@ std::string readTextFile(const std::string& path);
 //   by node   the same shape, for a file named community.dat (the numbers need not rise and
 //             the node before the tab may be any label); or, whatever the name, every line
 //             a node, one tab and one community (the node may hold blanks), and some
-//             community stands on two lines or more. A first line "node<TAB>community" (or
-//             group, cluster, module, class) is a header. Pairs at blanks stay a cover of
-//             two-member communities (the form option reads them as by node);
+//             community stands on two lines or more; the community after the tab may be a
+//             name with blanks ("Mr. Hi"), and a list of numbers at blanks is several
+//             communities (community.dat's). A first line with a usual column name
+//             ("node<TAB>community", "id<TAB>group", "node<TAB>faction") is a header. Pairs
+//             at blanks stay a cover of two-member communities (the form option reads
+//             them as by node);
 //   none      the same pairs at tabs whose communities never repeat: node<TAB>community lines
 //             of one-node communities cannot be told from communities of two;
 //   lines     anything else; members are separated by tabs instead of white space when at

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -374,7 +375,19 @@ EdgeList readEdgeList(const std::string& path, std::size_t column) {
 }
 
 EdgeList readEdgeList(const std::string& path, const ReadOptions& options) {
-    return parseEdgeList(path, readWholeInput(path), options);
+    // A NUL byte is refused, with its line, whatever follows it: the reading stops there, so
+    // that a large binary file is not read whole first.
+    InputFile file(path);
+    std::string text;
+    if (file.compression() == Compression::None)
+        text.reserve(static_cast<std::size_t>(file.stamp().size));
+    std::vector<char> buffer(std::size_t{1} << 16);
+    std::size_t got = 0;
+    while ((got = file.read(buffer.data(), buffer.size())) > 0) {
+        text.append(buffer.data(), got);
+        if (std::memchr(buffer.data(), '\0', got) != nullptr) break;
+    }
+    return parseEdgeList(path, std::move(text), options);
 }
 
 EdgeList parseEdgeList(std::string path, std::string text, std::size_t column) {

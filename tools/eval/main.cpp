@@ -1,5 +1,7 @@
 // telvo-eval: scores covers against a truth, tracks communities across the snapshots of a
 // run and compares detected events with planted ones. This file only reads the command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -464,6 +466,8 @@ int sweep(Arguments& a) {
     options.noIds = a.has("--no-ids");
     options.force = a.has("--force");
     options.grow = a.has("--grow");
+    // Progress only where someone watches: never in a log or a pipe.
+    options.progress = isatty(STDERR_FILENO) == 1;
     for (const char* name : {"--truth", "--ids"}) {
         if (a.has(name) && a.value(name).empty()) {
             throw Usage{std::string("option ") + name + " needs a value", SWEEP_HELP};

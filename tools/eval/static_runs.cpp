@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,19 +108,25 @@ StaticRuns::StaticRuns(std::string thresholdText, std::uint32_t jobs)
     acceptThreshold(thresholdText_.c_str(), threshold_);
 }
 
-StaticRuns::~StaticRuns() {
+StaticRuns::~StaticRuns() { killRunning(); }
+
+void StaticRuns::killRunning() {
     for (const Run& r : runs_) {
         if (r.pid > 0 && !r.ended) ::kill(r.pid, SIGKILL);
     }
-    for (const Run& r : runs_) {
+    for (Run& r : runs_) {
         if (r.pid <= 0 || r.ended) continue;
         int raw = 0;
         while (::waitpid(r.pid, &raw, 0) < 0 && errno == EINTR) {
         }
+        r.ended = true;
+        --running_;
     }
+    waiting_.clear();
 }
 
 std::size_t StaticRuns::add(const std::string& graph, bool grow, std::string what) {
+    stopIfInterrupted();
     while (waiting_.size() >= jobs_ && !failed_) waitForOne();
     if (failed_) throwFirstFailure();
     const std::size_t index = runs_.size();
@@ -154,10 +161,14 @@ void StaticRuns::start(std::size_t index) {
     envp.push_back(nullptr);
     const std::string outPath = (fs::path(r.folder) / "telvo.out").string();
     const std::string errPath = (fs::path(r.folder) / "telvo.err").string();
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) throw tools::InputError(std::string("cannot start telvo: ") + strerror(errno));
     if (child == 0) {
-        // Only calls that are safe between fork and exec.
+        // Only calls that are safe between fork and exec. A run ends with this program even
+        // when it is killed outright (SIGKILL), which no handler sees; the signals the guard
+        // catches get their default action back at the exec.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(126);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -177,6 +188,7 @@ void StaticRuns::waitForOne() {
     pid_t pid = -1;
     while ((pid = ::waitpid(-1, &raw, 0)) < 0) {
         if (errno != EINTR) throw tools::InputError("cannot wait for telvo");
+        stopIfInterrupted();
     }
     const auto it = std::find_if(runs_.begin(), runs_.end(),
                                  [&](const Run& r) { return r.pid == pid && !r.ended; });
@@ -226,6 +238,7 @@ void StaticRuns::throwFirstFailure() {
 
 std::vector<StaticResult> StaticRuns::finish() {
     while (running_ > 0) waitForOne();
+    stopIfInterrupted();
     if (failed_) throwFirstFailure();
     return std::move(results_);
 }

@@ -9,6 +9,12 @@
 // snapshot 0 is the static stage's result. Without TELVO_THREADS in the environment each run
 // gets the cores divided by the jobs as its TELVO_THREADS (at least 1), so that the runs do
 // not crowd the machine; a TELVO_THREADS the user set is passed as it is.
+//
+// While the object lives, SIGINT, SIGTERM and SIGHUP are caught (telvo_process.h's
+// SignalGuard): the next wait or add throws Interrupted, and as the object goes every run still
+// going is killed and reaped, the scratch folder removed, and the process ended by the signal,
+// so that no telvo outlives a killed caller. Killed outright (SIGKILL), the program takes its
+// runs along too (each gets SIGKILL when it goes), but leaves the scratch folder behind.
 #pragma once
 
 #include <sys/types.h>
@@ -66,7 +72,9 @@ private:
     void waitForOne();
     void collect(std::size_t index);
     [[noreturn]] void throwFirstFailure();
+    void killRunning();
 
+    SignalGuard guard_;  // first made, last gone: after the runs and the scratch folder
     std::string telvo_;
     std::string thresholdText_;
     double threshold_ = 0;

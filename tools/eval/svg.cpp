@@ -21,11 +21,23 @@ constexpr double SINGLE_WIDTH = 12;    // band of a lineage seen at one snapshot
 constexpr double MARK = 5;             // radius of the birth dot, half the death cross
 constexpr double LABEL_SPACING = 24;   // least distance between two snapshot labels
 constexpr double TITLE_SIZE = 16;
-// The width of a bold character as a share of the font size, generous for sans-serif fonts
-// (their widest letters m and w are about one size wide), so that an estimated title never
-// ends before the drawn one.
-constexpr double BOLD_CHAR_WIDTH = 0.76;
-constexpr double BOLD_WIDE_CHAR_WIDTH = 1.0;
+// The advance of each bold character ' ' to '~' as a share of the font size: DejaVu Sans
+// Bold's, which Debian's renderers and browsers fall back on for sans-serif and which is
+// wider than the other common faces (Arial, Helvetica, Liberation Sans), so that an
+// estimated title never ends before the drawn one, and no title is cut far short of the
+// canvas as one flat width for every character cut it. Any other character (and the
+// ellipsis) counts a whole size.
+constexpr double BOLD_WIDTHS[95] = {
+    0.348, 0.456, 0.521, 0.838, 0.696, 1.002, 0.872, 0.306, 0.457, 0.457, 0.523, 0.838,
+    0.380, 0.415, 0.380, 0.365, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696,
+    0.696, 0.696, 0.400, 0.400, 0.838, 0.838, 0.838, 0.580, 1.000, 0.774, 0.762, 0.734,
+    0.830, 0.683, 0.683, 0.821, 0.837, 0.372, 0.372, 0.775, 0.637, 0.995, 0.837, 0.850,
+    0.733, 0.850, 0.770, 0.720, 0.682, 0.812, 0.774, 1.103, 0.771, 0.724, 0.725, 0.457,
+    0.365, 0.457, 0.838, 0.500, 0.500, 0.675, 0.716, 0.593, 0.716, 0.678, 0.435, 0.716,
+    0.712, 0.343, 0.343, 0.665, 0.343, 1.042, 0.712, 0.687, 0.716, 0.716, 0.493, 0.595,
+    0.478, 0.712, 0.652, 0.924, 0.645, 0.652, 0.582, 0.712, 0.365, 0.712, 0.838,
+};
+constexpr double BOLD_OTHER_WIDTH = 1.0;
 
 const char* const KIND_COLOURS[tools::EVENT_KINDS] = {
     "#2ca02c",  // birth
@@ -86,8 +98,8 @@ double niceCeiling(double x) {
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 double boldWidth(char c, double size) {
-    const bool wide = c == 'm' || c == 'w' || c == 'M' || c == 'W' || !startsCharacter(c);
-    return size * (wide ? BOLD_WIDE_CHAR_WIDTH : BOLD_CHAR_WIDTH);
+    const auto byte = static_cast<unsigned char>(c);
+    return size * (byte >= 0x20 && byte <= 0x7e ? BOLD_WIDTHS[byte - 0x20] : BOLD_OTHER_WIDTH);
 }
 
 // The text, cut at a character and ended by an ellipsis when it would be wider than width in
@@ -97,7 +109,7 @@ std::string fitted(const std::string& text, double width, double size) {
     for (const char c : text) used += startsCharacter(c) ? boldWidth(c, size) : 0;
     if (used <= width) return text;
     std::string out;
-    used = boldWidth('w', size);  // the ellipsis
+    used = size * BOLD_OTHER_WIDTH;  // the ellipsis
     for (const char c : text) {
         if (startsCharacter(c)) {
             used += boldWidth(c, size);

@@ -1,11 +1,14 @@
 #include "sweep.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 #include "common/capacities.h"
 #include "common/cover.h"
@@ -117,16 +120,62 @@ std::vector<Column> columnsOf(bool truth) {
     return columns;
 }
 
-// The first row with the best value of the column.
-std::string favoured(const std::vector<Row>& rows, const Column& column) {
-    if (column.better == 0 || rows.empty()) return "";
+// The first row with the best value of the column; none when every value is 0, where no
+// threshold is better than another.
+std::optional<std::size_t> bestRow(const std::vector<Row>& rows, const Column& column) {
+    const bool allZero =
+        std::all_of(rows.begin(), rows.end(), [&](const Row& r) { return column.value(r) == 0; });
+    if (column.better == 0 || allZero) return std::nullopt;
     std::size_t best = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const double d = column.value(rows[i]) - column.value(rows[best]);
         if (d * column.better > 0) best = i;
     }
-    return rows[best].threshold.text;
+    return best;
 }
+
+std::string favoured(const std::vector<Row>& rows, const Column& column) {
+    const std::optional<std::size_t> best = bestRow(rows, column);
+    return best ? rows[*best].threshold.text : "";
+}
+
+std::string cell(double x) {
+    std::ostringstream s;
+    s << x;
+    return s.str();
+}
+
+}  // namespace
+
+Recommendation recommend(const std::vector<RowValues>& rows, bool truth) {
+    Recommendation r;
+    const char* column = truth ? "nmi_max" : "modularity";
+    const auto value = [&](const RowValues& row) { return truth ? row.nmiMax : row.modularity; };
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (value(rows[i]) != 0 && (!best || value(rows[i]) > value(rows[*best]))) best = i;
+    }
+    if (!best) {
+        r.reason = std::string("none: ") + column + " is 0 at every threshold";
+        return r;
+    }
+    r.threshold = rows[*best].threshold;
+    r.reason = std::string("the highest ") + column + " (" + cell(value(rows[*best])) + ")";
+    if (truth) return r;
+    // The runner-up: the next best modularity, when it lies within RUNNER_UP_WITHIN.
+    std::optional<std::size_t> next;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i != *best && (!next || value(rows[i]) > value(rows[*next]))) next = i;
+    }
+    if (next && value(rows[*best]) - value(rows[*next]) <= RUNNER_UP_WITHIN) {
+        r.runnerUp = rows[*next].threshold;
+        r.reason += "; " + r.runnerUp + " is within " + cell(RUNNER_UP_WITHIN) + " of it (" +
+                    cell(value(rows[*next])) + ")";
+    }
+    return r;
+}
+
+namespace {
 
 void printTable(std::ostream& out, const std::vector<Row>& rows, bool truth) {
     const std::vector<Column> columns = columnsOf(truth);
@@ -141,6 +190,12 @@ void printTable(std::ostream& out, const std::vector<Row>& rows, bool truth) {
     out << "favoured";
     for (const Column& c : columns) out << '\t' << favoured(rows, c);
     out << '\n';
+    std::vector<RowValues> values;
+    for (const Row& r : rows)
+        values.push_back({r.threshold.text, r.quality.modularity, r.scores.nmiMax});
+    const Recommendation chosen = recommend(values, truth);
+    out << "recommended\t" << chosen.threshold << '\t' << chosen.runnerUp << '\t' << chosen.reason
+        << '\n';
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -327,7 +382,15 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
     TelvoRunner telvo(base, grow, err);
     std::vector<Row> rows;
     bool warned = false;
+    const auto start = std::chrono::steady_clock::now();
     for (const Threshold& t : options.thresholds) {
+        if (options.progress) {
+            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start;
+            // The cursor goes back to the start, so that a note printed meanwhile overwrites it.
+            err << '\r'
+                << sweepProgress(t.text, rows.size() + 1, options.thresholds.size(), since.count())
+                << "\033[K\r" << std::flush;
+        }
         const SnapshotCover found = telvo.communities(t);
         Row row{t, coverQuality(found.communities, graph), {}};
         if (scored) {
@@ -346,7 +409,16 @@ void sweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
         rows.push_back(row);
         stopIfInterrupted();
     }
+    if (options.progress) err << "\r\033[K" << std::flush;
     printTable(out, rows, scored);
+}
+
+std::string sweepProgress(const std::string& threshold, std::size_t index, std::size_t total,
+                          double seconds) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    return "telvo-eval sweep: threshold " + threshold + ", " + std::to_string(index) + " of " +
+           std::to_string(total) + " (" + time + ")";
 }
 
 }  // namespace telvo::eval

@@ -33,6 +33,26 @@ constexpr std::size_t MAX_THRESHOLDS = 1000;
 // MAX_THRESHOLDS values.
 bool parseThresholds(const std::string& text, std::vector<Threshold>& out, std::string& why);
 
+// The threshold the sweep recommends, from each row's threshold, modularity and NMI max: with
+// a truth the best NMI max, without it the best modularity and, when the next best lies
+// within RUNNER_UP_WITHIN of it, that one as the runner-up; the first of equals. None (empty
+// threshold) when the column is 0 at every threshold. reason says it in words.
+constexpr double RUNNER_UP_WITHIN = 0.01;
+
+struct RowValues {
+    std::string threshold;
+    double modularity = 0;
+    double nmiMax = 0;
+};
+
+struct Recommendation {
+    std::string threshold;
+    std::string runnerUp;
+    std::string reason;
+};
+
+Recommendation recommend(const std::vector<RowValues>& rows, bool truth);
+
 struct SweepOptions {
     std::string base;  // telvo's base file, or its prefix
     std::vector<Threshold> thresholds;
@@ -42,6 +62,7 @@ struct SweepOptions {
     bool singletons = false;
     bool force = false;  // score covers that share few nodes (with a warning) rather than refuse
     tools::CoverReading truthReading;  // --truth-form
+    bool progress = false;             // a progress line on err (a terminal), cleared at the end
     bool grow = false;  // telvo --grow whatever the base; without, chosen by the base
 };
 
@@ -49,6 +70,11 @@ struct SweepOptions {
 // than 2500 neighbour entries, an edge whose ends share more than 998 neighbours), one clause
 // each; none when telvo's default mode takes it.
 std::vector<std::string> beyondDefaultCapacities(const GraphReplay& graph);
+
+// The progress line shown as threshold index (from 1) of total starts, seconds after the
+// sweep began: "telvo-eval sweep: threshold 0.3, 2 of 15 (1.4 s)".
+std::string sweepProgress(const std::string& threshold, std::size_t index, std::size_t total,
+                          double seconds);
 
 // Prints the table to out; telvo's warnings about the base file and the notes of the sweep
 // go to err, each once. A base beyond the default capacities is swept with telvo --grow,

@@ -366,6 +366,7 @@ Writes a planted overlapping-community benchmark that changes over time, in telv
   P_0.cover .. P_K.cover  planted communities of each snapshot, one per line
   P_events.tsv       planted events (birth, death, continuation, growth, contraction, merge,
                      split) between snapshots, ids being lines of the cover files
+  P.series           the manifest: every other file with its size and SHA-256
 The same seed and options always give the same files.
 
 Presets (default sample; P defaults to the preset's name):

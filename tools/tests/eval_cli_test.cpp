@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "sweep.h"
 
 namespace {
 
@@ -626,7 +629,8 @@ const char* const TWO_CLIQUES_SWEEP =
     "0.7\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
     "1.1\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
     "1.5\t2\t1\t5\t5\t5\t5\t5\t1.25\t0.5\t0.157895\t1\t1\t1\t1\n"
-    "favoured\t\t0.3\t\t\t\t\t\t\t0.7\t0.7\t0.7\t0.7\t0.7\t0.7\n";
+    "favoured\t\t0.3\t\t\t\t\t\t\t0.7\t0.7\t0.7\t0.7\t0.7\t0.7\n"
+    "recommended\t0.7\t\tthe highest nmi_max (1)\n";
 
 TEST_F(EvalRun, SweepTabulatesEveryThresholdAndNamesTheOneEachColumnFavours) {
     write("g_0.txt", TWO_CLIQUES);
@@ -672,10 +676,71 @@ TEST_F(EvalRun, SweepByDefaultRunsFromATenthToOneAndAHalf) {
     while (std::getline(lines, line)) first.push_back(line.substr(0, line.find('\t')));
     EXPECT_EQ(first, (std::vector<std::string>{"threshold", "0.1", "0.2", "0.3", "0.4", "0.5",
                                                "0.6", "0.7", "0.8", "0.9", "1", "1.1", "1.2", "1.3",
-                                               "1.4", "1.5", "favoured"}));
+                                               "1.4", "1.5", "favoured", "recommended"}));
+    // Without a truth, the best modularity: 0.6 and on, the first of equals; the next
+    // threshold has the same value, so it is the runner-up.
+    EXPECT_NE(o.out.find("\nrecommended\t0.6\t0.7\tthe highest modularity (0.157895); 0.7 is "
+                         "within 0.01 of it (0.157895)\n"),
+              std::string::npos)
+        << o.out;
     // 0.5 reaches the pair's score, 0.6 does not.
     EXPECT_NE(o.out.find("\n0.5\t1\t"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\n0.6\t2\t"), std::string::npos) << o.out;
+}
+
+// The recommendation's rule on its own: the best NMI max with a truth, the best modularity
+// without (a runner-up within 0.01), nothing when the column is 0 at every threshold (a
+// triangle-free graph, or a truth nothing meets).
+TEST(SweepRecommendation, FollowsTheRuleTheDocsState) {
+    using telvo::eval::recommend;
+    using telvo::eval::RowValues;
+    const std::vector<RowValues> rows = {
+        {"0.5", 0.40, 0.10}, {"0.7", 0.415, 0.195}, {"0.8", 0.421, 0.118}, {"0.9", 0.30, 0.195}};
+    auto r = recommend(rows, true);
+    EXPECT_EQ(r.threshold, "0.7");  // the first of the two 0.195
+    EXPECT_EQ(r.runnerUp, "");
+    EXPECT_EQ(r.reason, "the highest nmi_max (0.195)");
+    r = recommend(rows, false);
+    EXPECT_EQ(r.threshold, "0.8");
+    EXPECT_EQ(r.runnerUp, "0.7");
+    EXPECT_EQ(r.reason, "the highest modularity (0.421); 0.7 is within 0.01 of it (0.415)");
+    r = recommend({{"0.5", 0.40, 0}, {"0.7", 0.38, 0}}, false);
+    EXPECT_EQ(r.runnerUp, "");  // 0.02 apart
+    r = recommend({{"0.5", 0, 0}, {"0.7", 0, 0}}, false);
+    EXPECT_EQ(r.threshold, "");
+    EXPECT_EQ(r.reason, "none: modularity is 0 at every threshold");
+    EXPECT_EQ(recommend({{"0.5", 0.3, 0}}, true).reason, "none: nmi_max is 0 at every threshold");
+}
+
+// A triangle-free graph: no threshold finds a community, every column is 0, and nothing is
+// favoured or recommended (the first threshold was favoured before).
+TEST_F(EvalRun, SweepFavoursNothingWhenEveryValueIsZero) {
+    write("path_0.txt", "1 2\n2 3\n3 4\n");
+    const Outcome o = run("sweep path_0.txt 0.3,0.7");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nfavoured\t\t\t\t\t\t\t\t\t\t\nrecommended\t\t\tnone: modularity is 0 "
+                         "at every threshold\n"),
+              std::string::npos)
+        << o.out;
+}
+
+// A progress line on a terminal, redrawn at each threshold and cleared; nothing in a pipe
+// (every other sweep here writes standard error to a file).
+TEST_F(EvalRun, SweepShowsProgressOnATerminalOnly) {
+    EXPECT_EQ(telvo::eval::sweepProgress("0.3", 2, 15, 1.44),
+              "telvo-eval sweep: threshold 0.3, 2 of 15 (1.4 s)");
+    write("g_0.txt", TWO_CLIQUES);
+    const Outcome piped = run("sweep g_0.txt 0.3,0.7");
+    EXPECT_EQ(piped.err, "");
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::string command = "cd '" + dir.string() + "' && script -qec '" + TELVO_EVAL_BINARY +
+                                " sweep g_0.txt 0.3,0.7 >table.txt' /dev/null >tty.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string tty = slurp(dir / "tty.txt");
+    EXPECT_NE(tty.find("\rtelvo-eval sweep: threshold 0.3, 1 of 2 ("), std::string::npos) << tty;
+    EXPECT_NE(tty.find("\rtelvo-eval sweep: threshold 0.7, 2 of 2 ("), std::string::npos) << tty;
+    EXPECT_NE(tty.find("\r\033[K"), std::string::npos) << tty;
+    EXPECT_EQ(slurp(dir / "table.txt"), piped.out);
 }
 
 TEST_F(EvalRun, SweepPassesTelvosWarningsOnceNamingTheUsersFile) {
@@ -951,15 +1016,29 @@ TEST_F(DriftRun, RecomputeThatCannotWriteOneFileWritesNone) {
     EXPECT_EQ(filesBelow(dir).size(), 8u);  // the run's six files and the two old ones
 }
 
-TEST_F(DriftRun, RecomputeNeverWritesOverAFileOfTheRun) {
+TEST_F(DriftRun, NeitherVerbWritesOverAFileOfTheRun) {
     writeCliques();
     fs::create_symlink("g_1_CID_TELVO_70.txt", dir / "g_1_CID_STATIC_70.txt");
     const Outcome o = run("recompute g 2 0.7");
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err,
-              "telvo-eval recompute: the recompute of g_1.txt would be written over "
-              "g_1_CID_STATIC_70.txt, a file of the run\n");
+              "telvo-eval recompute: g_1_CID_STATIC_70.txt leads to g_1_CID_TELVO_70.txt, a file "
+              "of the run, and would be replaced\n");
     EXPECT_EQ(slurp(dir / "g_1_CID_TELVO_70.txt"), "1 2 3 4 5 \n4 5 6 7 8 \n9 10 11 12 \n");
+    // drift's table over its --ids map.
+    write("t_0.cover", "1 2 3 4 5\n");
+    write("t_1.cover", "1 2 3 4 5\n");
+    write("t_2.cover", "1 2 3 5\n");
+    std::string map;
+    for (int v = 1; v <= 12; ++v) map += std::to_string(v) + "\t" + std::to_string(v) + "\n";
+    fs::create_directories(dir / "out");
+    write("out/drift.tsv", map);
+    const Outcome d = run("drift g 2 0.7 --truth t --ids out/drift.tsv --out out");
+    EXPECT_EQ(d.status, 2);
+    EXPECT_EQ(d.err,
+              "telvo-eval drift: out/drift.tsv is a file of the run and would be replaced; choose "
+              "another --out\n");
+    EXPECT_EQ(slurp(dir / "out" / "drift.tsv"), map);
 }
 
 TEST_F(DriftRun, AFailedStaticRunEndsWithTelvosMessageAndLeavesNothing) {
@@ -983,6 +1062,36 @@ TEST_F(DriftRun, AFailedStaticRunEndsWithTelvosMessageAndLeavesNothing) {
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         EXPECT_FALSE(fs::exists(dir / "g_0_CID_STATIC_70.txt"));
     }
+}
+
+// A recompute killed while its static runs go kills and reaps them and removes its scratch
+// folder before it ends by the signal, so that no telvo outlives it.
+TEST_F(DriftRun, AKilledRecomputeTakesItsRunsAlong) {
+    writeCliques();
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "tmp");
+    write("bin/telvo", "#!/bin/sh\necho $$ >>'" + (dir / "pids").string() + "'\nexec sleep 30\n");
+    fs::permissions(dir / "bin" / "telvo", fs::perms::owner_all);
+    // A run is alive while it is there and no zombie; SIGKILL reaches the runs a moment after
+    // their parent has gone.
+    const std::string script =
+        "alive() { s=$(ps -o stat= -p $1); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }; "
+        "cd '" +
+        dir.string() + "' && export TELVO_BIN_DIR=bin TMPDIR=tmp; " + TELVO_EVAL_BINARY +
+        " recompute g 2 0.7 --jobs 2 >/dev/null 2>&1 & e=$!; "
+        "for i in $(seq 100); do [ \"$(wc -l <pids 2>/dev/null)\" = 2 ] && break; sleep 0.05; "
+        "done; kill -TERM $e; wait $e; echo \"status $?\" >status.txt; "
+        "for p in $(cat pids); do for i in $(seq 40); do alive $p || break; sleep 0.05; done; "
+        "alive $p && echo \"alive $p\"; done >>status.txt; true";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(slurp(dir / "status.txt"), "status 143\n");  // 128 + SIGTERM, nothing alive
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_FALSE(fs::exists(dir / "g_0_CID_STATIC_70.txt"));
+    // Killed outright, it leaves its scratch folder, but no run.
+    fs::remove(dir / "pids");
+    ASSERT_EQ(
+        std::system(std::regex_replace(script, std::regex("kill -TERM"), "kill -KILL").c_str()), 0);
+    EXPECT_EQ(slurp(dir / "status.txt"), "status 137\n");
 }
 
 // A change file that takes the graph beyond telvo's default capacities: the static runs take

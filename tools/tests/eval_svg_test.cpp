@@ -101,8 +101,22 @@ struct Box {
     double left, top, right, bottom;
 };
 
+// The advances of ' ' to '~' in DejaVu Sans Bold, read from the font file (its hmtx table),
+// the face rsvg-convert draws the bold title in on Debian.
+constexpr double DEJAVU_BOLD[95] = {
+    0.348, 0.456, 0.521, 0.838, 0.696, 1.002, 0.872, 0.306, 0.457, 0.457, 0.523, 0.838,
+    0.380, 0.415, 0.380, 0.365, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696,
+    0.696, 0.696, 0.400, 0.400, 0.838, 0.838, 0.838, 0.580, 1.000, 0.774, 0.762, 0.734,
+    0.830, 0.683, 0.683, 0.821, 0.837, 0.372, 0.372, 0.775, 0.637, 0.995, 0.837, 0.850,
+    0.733, 0.850, 0.770, 0.720, 0.682, 0.812, 0.774, 1.103, 0.771, 0.724, 0.725, 0.457,
+    0.365, 0.457, 0.838, 0.500, 0.500, 0.675, 0.716, 0.593, 0.716, 0.678, 0.435, 0.716,
+    0.712, 0.343, 0.343, 0.665, 0.343, 1.042, 0.712, 0.687, 0.716, 0.716, 0.493, 0.595,
+    0.478, 0.712, 0.652, 0.924, 0.645, 0.652, 0.582, 0.712, 0.365, 0.712, 0.838,
+};
+
 // The extent of an element; a text's width estimated generously: one font size for m and w
-// and for every character beyond ASCII, 0.7 of it for the others, 0.75 in bold.
+// and for every character beyond ASCII, 0.7 of it for the others; in bold, the face's own
+// advances (the title is cut by them, and the render test checks its pixels).
 Box extentOf(const Element& e) {
     if (e.tag == "text") {
         const double size = e.number("font-size");
@@ -113,7 +127,11 @@ Box extentOf(const Element& e) {
             const auto byte = static_cast<unsigned char>(c);
             if ((byte & 0xC0) == 0x80) continue;
             const bool wide = c == 'm' || c == 'w' || c == 'M' || c == 'W' || byte >= 0x80;
-            width += size * (wide ? 1.0 : bold ? 0.75 : 0.7);
+            if (bold && byte >= 0x20 && byte <= 0x7e) {
+                width += size * DEJAVU_BOLD[byte - 0x20];
+            } else {
+                width += size * (wide ? 1.0 : 0.7);
+            }
         }
         const double x = e.number("x");
         const std::string anchor =
@@ -237,12 +255,67 @@ TEST(SeriesPicture, EveryElementLiesInsideTheCanvasWhateverTheTitle) {
     expectInsideTheCanvas(drawSeries(hostilePicture("short")));
 }
 
+// drift's panel under the hostile picture: snapshots 0, 2 and 3 measured, an Omega below 0, a
+// largest community of 6,000 members, a 20-digit seed in the legend.
+TEST(SeriesPicture, TheDriftPanelLiesInsideTheCanvasAndPlotsEachMeasuredSnapshot) {
+    SeriesPicture p = hostilePicture("t");
+    const std::string without = drawSeries(p);
+    EXPECT_EQ(without.find("Dynamic covers against a recompute"), std::string::npos);
+    p.drift.snapshots = {0, 2, 3};
+    p.drift.omega = {1, -0.1, 0.4};
+    p.drift.nmiMax = {1, 0.33, 0.9};
+    p.drift.omegaLow = {0.9, 0.8, 0.85};
+    p.drift.omegaHigh = {0.95, 0.9, 0.86};
+    p.drift.nmiMaxLow = {0.97, 0.96, 0.95};
+    p.drift.nmiMaxHigh = {0.99, 0.98, 0.97};
+    p.drift.largestDynamic = {6000, 10, 5900};
+    p.drift.largestRecompute = {6000, 10, 1200};
+    p.drift.orders = "3 shuffled orders, seed 18446744073709551615";
+    const std::string svg = drawSeries(p);
+    expectInsideTheCanvas(svg);
+    // The lines of the agreement chart (Omega solid, NMI max dashed) and of the largest
+    // communities: a point at each measured snapshot's tick.
+    std::size_t lines = 0;
+    for (const Element& e : elementsOf(svg)) {
+        if (e.tag != "polyline" || e.attributes.at("stroke-width") != "2") continue;
+        const std::vector<double> xy = numbersIn(e.attributes.at("points"));
+        if (xy.size() != 6) continue;
+        ++lines;
+        EXPECT_NEAR(xy[0], xOf(0, 4), 0.1);
+        EXPECT_NEAR(xy[2], xOf(2, 4), 0.1);
+        EXPECT_NEAR(xy[4], xOf(3, 4), 0.1);
+    }
+    EXPECT_EQ(lines, 4u);
+    EXPECT_NE(svg.find("the recompute against 3 shuffled orders, seed 18446744073709551615"),
+              std::string::npos);
+    // The panel only adds: what stood before it is drawn as without it.
+    const std::string head = without.substr(without.find("<text"));
+    EXPECT_NE(svg.find(head.substr(0, head.rfind("</svg>"))), std::string::npos);
+}
+
 TEST(SeriesPicture, ALongTitleIsCutWithAnEllipsis) {
     for (const Element& e : elementsOf(drawSeries(hostilePicture(std::string(300, 'w'))))) {
         if (e.tag != "text" || e.attributes.at("y") != "30") continue;
         EXPECT_EQ(e.text.substr(e.text.size() - 3), "\u2026");
         EXPECT_LT(e.text.size(), 100u);
     }
+}
+
+// The Python package's title of a run over files was cut at "5313 eve" with a fifth of the
+// canvas free, when every character was counted as wide as a bold 'x' and more; measured by
+// the face's own widths it fits, and a longer one is still cut before the canvas ends (the
+// render test checks the drawn pixels).
+TEST(SeriesPicture, ATitleThatFitsTheCanvasIsNotCut) {
+    // 645 pixels in the face's advances, of the 870 the title has; 876 by the flat width.
+    const std::string title =
+        "s0.txt to s2.txt (3 snapshots), threshold 0.7: 412 lineages, 5313 events";
+    bool seen = false;
+    for (const Element& e : elementsOf(drawSeries(hostilePicture(title)))) {
+        if (e.tag != "text" || e.attributes.at("y") != "30") continue;
+        EXPECT_EQ(e.text, title);
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
 }
 
 TEST(SeriesPicture, EventBarsStandOnTheirTicks) {

@@ -307,7 +307,8 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
         // header, words or numbers.
         {"a\t0\nb\t0\nc\t1\nd\t1\n", "truth.txt", CoverForm::ByNode},
         {"node\tcommunity\nKUHN, R\tcm\nDOE, J\tcm\n", "t.tsv", CoverForm::ByNode},
-        {"1 5\n2 5\n3 7\n4 7\n", "truth.txt", CoverForm::Lines},       // at blanks: pairs
+        {"0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv", CoverForm::ByNode},  // a name
+        {"1 5\n2 5\n3 7\n4 7\n", "truth.txt", CoverForm::Lines},             // at blanks: pairs
         {"1\t1\n2\t1\n3\t2\n", "x.txt", CoverForm::ByNode},            // not numbered: it repeats
         {"a\t0\nb\t1\nc\t2\nd\t2\n", "truth.txt", CoverForm::ByNode},  // 2 repeats
         {"a\t0\nb\t1\nc\t2\n", "truth.txt", std::nullopt},             // nothing repeats
@@ -334,6 +335,15 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
     EXPECT_EQ(words.communities,
               (std::vector<std::vector<std::string>>{{"KUHN, R", "SMITH, J"}, {"DOE, J"}}));
     EXPECT_EQ(words.lines, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(tools::parseCover("0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv").communities,
+              (std::vector<std::vector<std::string>>{{"0", "1"}, {"9"}}));
+    for (const char* header : {"node\tfaction\n", "ID\tgroup\n", "Name\tclub\n"}) {
+        EXPECT_EQ(
+            tools::parseCover(std::string(header) + "0\tMr. Hi\n1\tMr. Hi\n9\tOfficer\n", "t.tsv")
+                .communities,
+            (std::vector<std::vector<std::string>>{{"0", "1"}, {"9"}}))
+            << header;
+    }
     // The form the user gives: pairs read as communities of two, or as node and community;
     // a file of the unclear shape is refused naming the option, and numbered lines that are
     // not are refused at their line.
