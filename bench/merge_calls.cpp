@@ -15,6 +15,7 @@
 
 #include "quiet_stages.h"
 #include "static/static.h"
+#include "store/speed.h"
 #include "store/store.h"
 
 namespace {

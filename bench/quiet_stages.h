@@ -9,6 +9,7 @@
 #include <string>
 
 #include "static/static.h"
+#include "store/speed.h"
 #include "store/store.h"
 
 namespace telvo::bench {

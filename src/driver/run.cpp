@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "static/static.h"
 #include "store/fail.h"
+#include "store/speed.h"
 #include "store/store.h"
 
 namespace telvo {

@@ -15,6 +15,7 @@
 #include "static/static.h"
 #include "store/fail.h"
 #include "store/reader.h"
+#include "store/speed.h"
 #include "store/store.h"
 
 namespace telvo {

@@ -7,6 +7,7 @@
 #include "static/static.h"
 #include "store/check.h"
 #include "store/fail.h"
+#include "store/speed.h"
 
 namespace telvo {
 

@@ -6,6 +6,7 @@
 #include "dynamic/dynamic.h"
 #include "dynamic/dynamic_internal.h"
 #include "store/fail.h"
+#include "store/speed.h"
 
 namespace telvo {
 

@@ -13,6 +13,7 @@
 #include "dynamic/dynamic_internal.h"
 #include "static/static.h"
 #include "store/fail.h"
+#include "store/speed.h"
 
 namespace telvo {
 
@@ -80,7 +81,8 @@ void updateNewNode(NodeId nodeU, const NodeId* list, std::uint32_t count) {
         top = std::max(top, list[i]);
     }
     if (growMode) growNodeIds(top);
-    if (tracking && adjacencySimple && namesRepeatedLink(nodeU, list, count)) noteRepeatedLink();
+    if (tracked.on && tracked.adjacencySimple && namesRepeatedLink(nodeU, list, count))
+        noteRepeatedLink();
     const bool existing = degree[nodeU] > 0;
     if (existing) {
         countLinksInsideOwnCommunities(nodeU, list, count);

@@ -5,6 +5,7 @@
 #include "static/static.h"
 #include "store/check.h"
 #include "store/fail.h"
+#include "store/speed.h"
 
 namespace telvo {
 
@@ -55,25 +56,6 @@ void checkWalkedAgain(NodeId x, ComId c, ComId start) {
 
 namespace {
 
-MarkSet entriesCounted;  // the nodes whose entries naming the dissolved community are counted
-List entriesNaming;      // entriesNaming[y]: how many entries of Cid[y] name it
-MarkSet walkedMembers;   // the members whose neighbours re-seeding has walked
-
-// How many entries of Cid[y] name the dissolved community c. Founding appends only ids above
-// start, never c, so the count is what the list held when re-seeding began: it is taken once.
-// A clean node's list is exactly its communities, and c has none: it names c nowhere.
-std::uint32_t entriesNamingOnce(NodeId y, ComId c) {
-    if (entriesCounted.has(y)) return entriesNaming[y];
-    std::uint32_t count = 0;
-    if (!tracking || allUnclean || uncleanFlag[y]) {
-        for (std::uint32_t k = 0; k < numCid[y]; ++k) count += Cid[y][k] == c ? 1 : 0;
-    }
-    if (CHECKED_BUILD) checkEntriesNaming(y, c, count);
-    entriesCounted.add(y);
-    entriesNaming[y] = count;
-    return count;
-}
-
 // The communities founded since start that hold the member whose neighbours are walked: the
 // tail of its list above start, marked at its first try and followed as its tries found more
 // (each appends to its list), so that a hub's long tail is not marked again for every
@@ -83,10 +65,36 @@ struct FoundedWith {
     std::uint32_t seen = 0;  // entries of Cid[x] marked
     MarkSet ids;
 };
-FoundedWith foundedWith;
+
+// What a re-seeding keeps while it walks the dissolved community's members.
+struct Reseeding {
+    MarkSet entriesCounted;  // the nodes whose entries naming the dissolved community are counted
+    List entriesNaming;      // entriesNaming[y]: how many entries of Cid[y] name it
+    MarkSet walkedMembers;   // the members whose neighbours re-seeding has walked
+    FoundedWith foundedWith;
+};
+Reseeding reseeding;
+
+[[maybe_unused]] const bool registered = registerReset([] { reseeding = Reseeding(); });
+
+// How many entries of Cid[y] name the dissolved community c. Founding appends only ids above
+// start, never c, so the count is what the list held when re-seeding began: it is taken once.
+// A clean node's list is exactly its communities, and c has none: it names c nowhere.
+std::uint32_t entriesNamingOnce(NodeId y, ComId c) {
+    Reseeding& r = reseeding;
+    if (r.entriesCounted.has(y)) return r.entriesNaming[y];
+    std::uint32_t count = 0;
+    if (!tracked.on || tracked.allUnclean || tracked.uncleanFlag[y]) {
+        for (std::uint32_t k = 0; k < numCid[y]; ++k) count += Cid[y][k] == c ? 1 : 0;
+    }
+    if (CHECKED_BUILD) checkEntriesNaming(y, c, count);
+    r.entriesCounted.add(y);
+    r.entriesNaming[y] = count;
+    return count;
+}
 
 void followFoundedWith(NodeId x, ComId start, bool fresh) {
-    FoundedWith& f = foundedWith;
+    FoundedWith& f = reseeding.foundedWith;
     if (fresh) {
         f.x = x;
         f.ids.clear(n_ComID.size());
@@ -108,9 +116,10 @@ bool shareCommunityFoundedSince(NodeId x, NodeId b, ComId start) {
     if (x > N || x == 0 || b > N || b == 0) {
         printErrorAndExit("Error: a>N || a<=0 || b>N || b<=0 in isInSameCS()");
     }
-    followFoundedWith(x, start, foundedWith.x != x);
+    const FoundedWith& f = reseeding.foundedWith;
+    followFoundedWith(x, start, f.x != x);
     for (std::uint32_t j = numCid[b]; j-- > 0 && Cid[b][j] > start;) {
-        if (foundedWith.ids.has(Cid[b][j])) return true;
+        if (f.ids.has(Cid[b][j])) return true;
     }
     return false;
 }
@@ -125,23 +134,25 @@ bool shareCommunityFoundedSince(NodeId x, NodeId b, ComId start) {
 // as (x, y) would. Each way the try on (x, y) does nothing; so does a second entry naming c,
 // or a member met a second time.
 bool settledEarlier(NodeId y, std::uint32_t namingX) {
-    return adjacencySimple && adjacencySymmetric && namingX > 0 && walkedMembers.has(y);
+    return tracked.adjacencySimple && tracked.adjacencySymmetric && namingX > 0 &&
+           reseeding.walkedMembers.has(y);
 }
 
 }  // namespace
 
 void reseedFrom(ComId c, std::uint32_t first, std::uint32_t last, ComId start) {
-    entriesCounted.clear(std::size_t{N} + 1);
-    walkedMembers.clear(std::size_t{N} + 1);
-    if (entriesNaming.size() < std::size_t{N} + 1) entriesNaming.resize(std::size_t{N} + 1);
+    Reseeding& r = reseeding;
+    r.entriesCounted.clear(std::size_t{N} + 1);
+    r.walkedMembers.clear(std::size_t{N} + 1);
+    if (r.entriesNaming.size() < std::size_t{N} + 1) r.entriesNaming.resize(std::size_t{N} + 1);
     for (std::uint32_t j = first; j <= last; ++j) {
         const NodeId x = ComID[c][j];
-        if (walkedMembers.has(x)) {
+        if (r.walkedMembers.has(x)) {
             if (CHECKED_BUILD) checkWalkedAgain(x, c, start);
             continue;
         }
         const std::uint32_t namingX = entriesNamingOnce(x, c);
-        foundedWith.x = 0;  // x's tail is marked at its first try
+        r.foundedWith.x = 0;  // x's tail is marked at its first try
         for (std::uint32_t i = 0; i < degree[x]; ++i) {
             const NodeId y = adjList[x][i];
             const std::uint32_t naming = entriesNamingOnce(y, c);
@@ -161,7 +172,7 @@ void reseedFrom(ComId c, std::uint32_t first, std::uint32_t last, ComId start) {
             tryFormingNewCom(x, y, false);
             if (CHECKED_BUILD && naming > 1) checkSettled(x, y, start);
         }
-        walkedMembers.add(x);
+        r.walkedMembers.add(x);
     }
 }
 

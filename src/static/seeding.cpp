@@ -8,6 +8,7 @@
 #include "store/check.h"
 #include "store/fail.h"
 #include "store/reader.h"
+#include "store/speed.h"
 
 namespace telvo {
 
@@ -17,7 +18,7 @@ namespace {
 bool foundCommunity(std::uint32_t ends) {
     // Ids that dissolutions left empty are given up before the last one is taken; with
     // --grow, which has no last id, at the same point, so that its files are the default's.
-    if (tracking && numCOM + 1 >= MULTI_N) compactIdsForNewId();
+    if (tracked.on && numCOM + 1 >= MULTI_N) compactIdsForNewId();
     if (numCOM >= comIdLimit) printErrorAndExit("Error: numCOM > MULTI_N in tryFormingNewCom().");
     const ComId c = takeNewComId();
     markNodes(c);
@@ -42,31 +43,21 @@ void checkFoundingDecision(NodeId u, NodeId v, bool reaches, std::uint32_t ends)
 // The common neighbours of v and the node whose neighbours scratch marks, in the order of
 // v's list, into scratch.candidates (numCandidates of them). Every neighbour is written and
 // the count moves on by its mark, so the loop does not branch on the marks.
-void gatherCommon(FoundingScratch& scratch, NodeId v) {
-    const std::uint32_t d = degree[v];
+void gatherCommon(const AdjacencyView& graph, FoundingScratch& scratch, NodeId v) {
+    const std::uint32_t d = graph.degree[v];
     if (scratch.candidates.size() < d) {
         scratch.candidates.resize(std::max<std::size_t>(d, 2 * scratch.candidates.size()));
     }
-    const NodeId* adj = adjList[v].data();
+    const NodeId* adj = graph.adjList[v].data();
     const std::uint64_t* marked = scratch.neighbours.words.data();
     std::uint32_t* out = scratch.candidates.data();
     std::uint32_t n = 0;
     for (std::uint32_t i = 0; i < d; ++i) {
         const NodeId w = adj[i];
         out[n] = w;
-        n += static_cast<std::uint32_t>((marked[w >> 6] >> (w & 63)) & 1u);
+        n += bitOf(marked, w);
     }
     scratch.numCandidates = n;
-}
-
-// The bits of words that the count nodes of list name, summed.
-std::uint32_t bitsNamed(const std::uint64_t* words, const NodeId* list, std::uint32_t count) {
-    std::uint32_t sum = 0;
-    for (std::uint32_t j = 0; j < count; ++j) {
-        const NodeId y = list[j];
-        sum += static_cast<std::uint32_t>((words[y >> 6] >> (y & 63)) & 1u);
-    }
-    return sum;
 }
 
 // The founding decision where no adjacency list repeats an entry or names its own node and
@@ -78,9 +69,10 @@ std::uint32_t bitsNamed(const std::uint64_t* words, const NodeId* list, std::uin
 // first, and may end it before any list is walked. C is left in scratch.candidates in the
 // order of v's list. Reads nothing but the lists, the rows and the scratch, so workers may
 // decide at once.
-Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint32_t& ends) {
-    markNeighboursOf(scratch, u);
-    gatherCommon(scratch, v);
+Founding decideFounding(const AdjacencyView& graph, FoundingScratch& scratch, NodeId u, NodeId v,
+                        std::uint32_t& ends) {
+    markNeighboursOf(graph, scratch, u);
+    gatherCommon(graph, scratch, v);
     const NodeId* common = scratch.candidates.data();
     const std::uint32_t numCommon = scratch.numCandidates;
     // the set with u and v would pass the most a candidate set may hold
@@ -94,7 +86,7 @@ Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint3
     const std::uint64_t spare = most - need;  // entries among C that may be missing
     // w's entries towards C are at most its degree less its two towards u and v: what the
     // degrees cannot make up is missing before any list is walked
-    const std::uint32_t* degrees = degree.data();
+    const std::uint32_t* degrees = graph.degree.data();
     std::uint64_t missing = 0;
     for (std::uint32_t i = 0; i < numCommon; ++i) {
         missing += numCommon - 1 - std::min(degrees[common[i]] - 2, numCommon - 1);
@@ -107,9 +99,9 @@ Founding decideFounding(FoundingScratch& scratch, NodeId u, NodeId v, std::uint3
         const NodeId w = common[i];
         const std::uint32_t d = degrees[w];
         const std::uint32_t reach = std::min(d - 2, numCommon - 1);
-        const std::uint32_t inside =
-            numCommon < d && hasRow(w) ? bitsNamed(adjRows[rowOf[w] - 1].data(), common, numCommon)
-                                       : bitsNamed(inCWords, adjList[w].data(), d);
+        const std::uint32_t inside = numCommon < d && graph.hasRow(w)
+                                         ? bitsNamed(graph.row(w), common, numCommon)
+                                         : bitsNamed(inCWords, graph.adjList[w].data(), d);
         missing += reach - inside;
     }
     for (std::uint32_t i = 0; i < numCommon; ++i) inC.drop(common[i]);
@@ -145,9 +137,9 @@ void refuseOutOfRange(NodeId u, NodeId v) {
 bool reachesThresholdSimple(NodeId u, NodeId v, std::uint32_t& ends) {
     n_interG = 0;
     refuseOutOfRange(u, v);
-    FoundingScratch& scratch = foundingScratch[0];
+    FoundingScratch& scratch = founding.ofWorker[0];
     scratch.common.fit(std::size_t{N} + 1);
-    const Founding decision = decideFounding(scratch, u, v, ends);
+    const Founding decision = decideFounding(adjacency(), scratch, u, v, ends);
     if (decision == Founding::TooMany) refuseTooManyCandidates();
     if (CHECKED_BUILD || decision == Founding::Reaches) {
         candidatesIntoInterG(scratch, u, v);
@@ -194,17 +186,18 @@ bool foundIfReaching(NodeId u, NodeId v, bool checkDuplicate) {
 }
 
 void gatherCandidates(NodeId u, NodeId v) {
-    FoundingScratch& scratch = foundingScratch[0];
-    markNeighboursOf(scratch, u);
-    gatherCommon(scratch, v);
+    FoundingScratch& scratch = founding.ofWorker[0];
+    const AdjacencyView graph = adjacency();
+    markNeighboursOf(graph, scratch, u);
+    gatherCommon(graph, scratch, v);
     candidatesIntoInterG(scratch, u, v);
 }
 
 // Each worker starts from empty marks: the lists its last marks came from may have changed.
 void readyScratch() {
-    foundingScratch.resize(numWorkers());
-    for (std::size_t w = 0; w < foundingScratch.size(); ++w) {
-        FoundingScratch& scratch = foundingScratch[w];
+    founding.ofWorker.resize(numWorkers());
+    for (std::size_t w = 0; w < founding.ofWorker.size(); ++w) {
+        FoundingScratch& scratch = founding.ofWorker[w];
         if (w > 0 && scratch.neighboursOf != 0) {
             std::fill(scratch.neighbours.words.begin(), scratch.neighbours.words.end(), 0u);
             scratch.neighboursOf = 0;
@@ -224,9 +217,10 @@ bool decidedAhead(const FoundingTry& attempt) {
 void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, NodeId)) {
     if (numWorkers() == 1 || tries.size() < DECIDE_AHEAD_MIN) return;
     readyScratch();
+    const AdjacencyView graph = adjacency();
     forEachChunk(tries.size(), DECIDE_CHUNK,
                  [&](std::size_t first, std::size_t last, std::uint32_t worker) {
-                     FoundingScratch& scratch = foundingScratch[worker];
+                     FoundingScratch& scratch = founding.ofWorker[worker];
                      for (std::size_t i = first; i < last; ++i) {
                          FoundingTry& attempt = tries[i];
                          if (attempt.decided != Founding::Wanted) continue;
@@ -236,7 +230,7 @@ void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, Node
                              attempt.decided = Founding::Unasked;
                              continue;
                          }
-                         attempt.decided = decideFounding(scratch, u, v, attempt.ends);
+                         attempt.decided = decideFounding(graph, scratch, u, v, attempt.ends);
                      }
                  });
 }
@@ -256,7 +250,7 @@ bool tryFormingDecided(const FoundingTry& attempt) {
 }
 
 bool tryFormingNewCom(NodeId u, NodeId v, bool checkDuplicate) {
-    if (tracking && adjacencySimple && adjacencySymmetric && u != v) {
+    if (tracked.on && tracked.adjacencySimple && tracked.adjacencySymmetric && u != v) {
         return foundIfReaching(u, v, checkDuplicate);
     }
     findIntersectionLinearG(u, v);

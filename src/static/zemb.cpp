@@ -1,5 +1,6 @@
 // The static stage: each step works on the state the previous one leaves.
 #include "static/static.h"
+#include "store/speed.h"
 
 namespace telvo {
 

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/tracking_internal.h"
+#include "store/speed.h"
+#include "store/speed_internal.h"
 
 namespace telvo {
 
@@ -22,7 +23,7 @@ bool captureImage(CommunityImage& image) {
     List idOf(std::size_t{lastSlot()} + 1, 0u);
     ComId next = 0;
     for (ComId c = 1; c <= lastSlot(); ++c) {
-        const std::uint32_t weight = tracking ? slotWeight[c] : 1;
+        const std::uint32_t weight = tracked.on ? tracked.slotWeight[c] : 1;
         if (weight == 0) continue;
         idOf[c] = next + 1;
         next += weight;
@@ -97,41 +98,45 @@ std::string compareImages(const CommunityImage& expected, const CommunityImage& 
 }
 
 std::string checkTracking() {
-    if (!tracking) return "";
+    if (!tracked.on) return "";
     std::vector<List> members(std::size_t{N} + 1);
     std::uint32_t live = 0;
     std::uint32_t weights = 0;
     ComId lowest = 0;
-    for (ComId c = 1; c <= topCom; ++c) {
-        weights += slotWeight[c];
-        if (lowest == 0 && slotWeight[c] > 0) lowest = c;
+    for (ComId c = 1; c <= tracked.topCom; ++c) {
+        weights += tracked.slotWeight[c];
+        if (lowest == 0 && tracked.slotWeight[c] > 0) lowest = c;
         if (n_ComID[c] == 0) {
-            if (slotWeight[c] > 0 &&
-                std::find(emptyCounted.begin(), emptyCounted.end(), c) == emptyCounted.end()) {
+            if (tracked.slotWeight[c] > 0 &&
+                std::find(tracked.emptyCounted.begin(), tracked.emptyCounted.end(), c) ==
+                    tracked.emptyCounted.end()) {
                 return "empty slot " + std::to_string(c) + " with an id is not in emptyCounted";
             }
             continue;
         }
         ++live;
-        if (slotWeight[c] != 1) return "live slot " + std::to_string(c) + " without weight 1";
+        if (tracked.slotWeight[c] != 1)
+            return "live slot " + std::to_string(c) + " without weight 1";
         List sorted(ComID[c].begin(), ComID[c].begin() + n_ComID[c]);
         std::sort(sorted.begin(), sorted.end());
-        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() && !hasRepeats[c]) {
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() &&
+            !tracked.hasRepeats[c]) {
             return "community " + std::to_string(c) + " holds a node twice unflagged";
         }
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) members[ComID[c][i]].push_back(c);
     }
     const std::string marks = checkMarkedCommunities();
     if (!marks.empty()) return marks;
-    if (live != numLive)
-        return "numLive " + std::to_string(numLive) + " against " + std::to_string(live);
+    if (live != tracked.numLive)
+        return "numLive " + std::to_string(tracked.numLive) + " against " + std::to_string(live);
     if (weights != numCOM) return "slot weights sum to " + std::to_string(weights);
-    if (numCOM > 0 && lowest != firstSlot) return "firstSlot is not the first slot with an id";
+    if (numCOM > 0 && lowest != tracked.firstSlot)
+        return "firstSlot is not the first slot with an id";
     for (NodeId x = 1; x <= N; ++x) {
-        List of = memberOf[x];
+        List of = tracked.memberOf[x];
         std::sort(of.begin(), of.end());
         if (of != members[x]) return "memberOf of node " + std::to_string(x) + " is not exact";
-        if (allUnclean || uncleanFlag[x]) continue;
+        if (tracked.allUnclean || tracked.uncleanFlag[x]) continue;
         of.erase(std::unique(of.begin(), of.end()), of.end());
         if (!std::equal(of.begin(), of.end(), Cid[x].begin(), Cid[x].begin() + numCid[x]) ||
             of.size() != numCid[x]) {

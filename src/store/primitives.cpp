@@ -6,11 +6,27 @@
 #include <cmath>
 
 #include "store/fail.h"
-#include "store/store.h"
+#include "store/speed.h"
 
 namespace telvo {
 
+SharedWalk sharedWalk;
+
 namespace {
+
+// What the primitives keep between calls: the counts of countNeighborsInComs (zero between
+// counts but for the entries touched) and the bounds of numEntriesIfAtLeast.
+struct PrimitiveScratch {
+    List neighbourEntries;  // neighbourEntries[c]: entries naming c in the neighbours' lists
+    List neighbourTouched;  // the c with neighbourEntries[c] > 0
+    std::vector<std::uint64_t> mostAfter;
+};
+PrimitiveScratch primitiveScratch;
+
+[[maybe_unused]] const bool registered = registerReset([] {
+    sharedWalk = SharedWalk();
+    primitiveScratch = PrimitiveScratch();
+});
 
 // floor(m^((m-1)/m)) for m node pairs, the shared core of both threshold rules. Within the
 // store's limits the rule's 32-bit product does not wrap; beyond them (--grow) it is taken in
@@ -74,7 +90,7 @@ void findIntersectionLinearG(NodeId nodeA, NodeId nodeB) {
 
 void markNodes(ComId comID) {
     // While tracking, comID is a slot; the new community's id is numCOM.
-    if ((tracking ? numCOM : comID) >= comIdLimit) {
+    if ((tracked.on ? numCOM : comID) >= comIdLimit) {
         printErrorAndExit("Error: comID >= MULTI_N in markNodes()");
     }
     for (std::uint32_t i = 0; i < n_interG; ++i) {
@@ -91,7 +107,7 @@ std::uint32_t numEdgesInside(const std::uint32_t* list, std::uint32_t count) {
 // (or never starts) once even that many for every remaining position cannot reach need.
 std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count,
                                   std::uint32_t need) {
-    if (!tracking || !adjacencySimple) return numEntriesInside(list, count);
+    if (!tracked.on || !tracked.adjacencySimple) return numEntriesInside(list, count);
     if (count < 2) return 0;
     nextStamp();
     // marks: the nodes of the list, by node id
@@ -102,7 +118,7 @@ std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count
         ++distinct;
     }
     // most[i]: the entries positions i.. can still bring
-    static std::vector<std::uint64_t> most;
+    std::vector<std::uint64_t>& most = primitiveScratch.mostAfter;
     most.resize(std::size_t{count} + 1);
     most[count] = 0;
     for (std::uint32_t i = count; i-- > 0;) {
@@ -179,9 +195,6 @@ std::uint32_t numEntriesInside(const std::uint32_t* list, std::uint32_t count) {
     return ends;
 }
 
-ComId sharedWalkedSide = 0;
-std::uint64_t sharedOutsideReach = 0;
-
 namespace {
 
 void appendShared(NodeId w) {
@@ -209,8 +222,8 @@ void sharedOfSide(ComId side, Holds inOther) {
             outside += std::min(degree[w], most);
         }
     }
-    sharedWalkedSide = side;
-    sharedOutsideReach = outside;
+    sharedWalk.walkedSide = side;
+    sharedWalk.outsideReach = outside;
 }
 
 // Walks side (held once per member) and keeps those other holds: from other's marks, made
@@ -219,7 +232,7 @@ void sharedOfSideWith(ComId side, ComId other) {
     if (marksOf(other) == nullptr) {
         std::uint64_t asks = 0;
         for (std::uint32_t i = 0; i < n_ComID[side] && asks < n_ComID[other]; ++i) {
-            asks += memberOf[ComID[side][i]].size();
+            asks += tracked.memberOf[ComID[side][i]].size();
         }
         if (asks < n_ComID[other]) {
             sharedOfSide(side, [other](NodeId w) { return holds(other, w); });
@@ -235,7 +248,7 @@ void sharedMembersBySmallerSide(ComId comA, ComId comB) {
         sharedOfSideWith(comB, comA);
         return;
     }
-    if (!hasRepeats[comA]) {
+    if (!tracked.hasRepeats[comA]) {
         sharedOfSideWith(comA, comB);
         return;
     }
@@ -254,12 +267,12 @@ void sharedMembersBySmallerSide(ComId comA, ComId comB) {
 
 void findComIDIntersectionH(ComId comA, ComId comB) {
     n_interH = 0;
-    sharedWalkedSide = 0;
+    sharedWalk.walkedSide = 0;
     if (comA >= n_ComID.size() || comB >= n_ComID.size()) {
         printErrorAndExit("Error: comA>=MULTI_N || comB >=MULTI_N in findComIDIntersectionH()");
     }
     if (n_ComID[comA] == 0 || n_ComID[comB] == 0) return;
-    if (tracking && !hasRepeats[comB]) {
+    if (tracked.on && !tracked.hasRepeats[comB]) {
         sharedMembersBySmallerSide(comA, comB);
         return;
     }
@@ -277,17 +290,12 @@ void findComIDIntersectionH(ComId comA, ComId comB) {
     }
 }
 
-namespace {
-
-List neighborEntries;  // neighborEntries[c]: entries naming c in the counted neighbours' lists
-List neighborEntriesTouched;
-
-}  // namespace
-
 bool countNeighborsInComs(NodeId u) {
-    for (const ComId c : neighborEntriesTouched) neighborEntries[c] = 0;
-    neighborEntriesTouched.clear();
-    if (neighborEntries.size() < n_ComID.size()) neighborEntries.resize(n_ComID.size(), 0u);
+    List& entries = primitiveScratch.neighbourEntries;
+    List& touched = primitiveScratch.neighbourTouched;
+    for (const ComId c : touched) entries[c] = 0;
+    touched.clear();
+    if (entries.size() < n_ComID.size()) entries.resize(n_ComID.size(), 0u);
     for (std::uint32_t i = 0; i < degree[u]; ++i) {
         if (adjList[u][i] == u) return false;
     }
@@ -295,14 +303,15 @@ bool countNeighborsInComs(NodeId u) {
         const NodeId w = adjList[u][i];
         for (std::uint32_t j = 0; j < numCid[w]; ++j) {
             const ComId c = Cid[w][j];
-            if (neighborEntries[c]++ == 0) neighborEntriesTouched.push_back(c);
+            if (entries[c]++ == 0) touched.push_back(c);
         }
     }
     return true;
 }
 
 std::uint32_t neighborsInCom(ComId c) {
-    return n_ComID[c] == 0 || c >= neighborEntries.size() ? 0 : neighborEntries[c];
+    const List& entries = primitiveScratch.neighbourEntries;
+    return n_ComID[c] == 0 || c >= entries.size() ? 0 : entries[c];
 }
 
 std::uint32_t numNeighborsInCom(NodeId u, ComId c) {

@@ -1,12 +1,14 @@
 // The store's variables, the creation procedures, the marking stamp and the checked list
-// operations that every other layer appends through.
+// operations that every other layer appends through; the resets of the speed structures
+// (speed.h) are reached from resetStore.
 #include "store/store.h"
 
 #include <algorithm>
 #include <new>
 
 #include "store/fail.h"
-#include "store/tracking_internal.h"
+#include "store/speed.h"
+#include "store/speed_internal.h"
 
 namespace telvo {
 
@@ -31,10 +33,6 @@ List n_ComID;
 std::vector<List> ComID;
 List numEdgeList;
 List countInt;
-std::vector<FoundingScratch> foundingScratch(1);
-bool rowsKept = false;
-List rowOf;
-std::vector<std::vector<std::uint64_t>> adjRows;
 bool growMode = false;
 std::uint32_t nodeIdLimit = MAX_N;
 std::uint32_t degreeLimit = DEFAULT_DEG;
@@ -144,6 +142,20 @@ void initComID_n_ComID_numEdgeList() {
                  "Error: Not enough memory for numEdgeList[] in initComID_n_ComID_numEdgeList()");
 }
 
+namespace {
+
+std::vector<void (*)()>& registeredResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+}  // namespace
+
+bool registerReset(void (*reset)()) {
+    registeredResets().push_back(reset);
+    return true;
+}
+
 void resetStore() {
     N = M = numCOM = newNumCOM = n_interG = n_interH = curStamp = 0;
     maxDegree = maxn_ComID = maxnumCid = maxOutliers = 0;
@@ -156,9 +168,7 @@ void resetStore() {
     std::vector<List>().swap(ComID);
     List().swap(numEdgeList);
     List().swap(countInt);
-    std::vector<FoundingScratch>(1).swap(foundingScratch);
-    dropRows();
-    resetTracking();
+    for (void (*reset)() : registeredResets()) reset();
 }
 
 void nextStamp() {
@@ -167,68 +177,6 @@ void nextStamp() {
         curStamp = 0;
     }
     ++curStamp;
-}
-
-namespace {
-
-List freeRows;  // indexes of adjRows no node holds
-
-std::size_t rowWords() { return (std::size_t{N} + 64) / 64; }
-
-void setRowBit(NodeId u, NodeId y, bool on) {
-    std::uint64_t& word = adjRows[rowOf[u] - 1][y >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (y & 63);
-    word = on ? word | bit : word & ~bit;
-}
-
-void makeRow(NodeId u) {
-    std::uint32_t index = 0;
-    if (freeRows.empty()) {
-        index = static_cast<std::uint32_t>(adjRows.size());
-        adjRows.emplace_back(rowWords(), 0u);
-    } else {
-        index = freeRows.back();
-        freeRows.pop_back();
-        std::fill(adjRows[index].begin(), adjRows[index].end(), 0u);
-    }
-    rowOf[u] = index + 1;
-    for (std::uint32_t i = 0; i < degree[u]; ++i) setRowBit(u, adjList[u][i], true);
-}
-
-void freeRow(NodeId u) {
-    freeRows.push_back(rowOf[u] - 1);
-    rowOf[u] = 0;
-}
-
-}  // namespace
-
-void startRows() {
-    rowOf.assign(std::size_t{N} + 1, 0u);
-    rowsKept = true;
-    for (NodeId u = 1; u <= N; ++u) {
-        if (degree[u] >= rowDegree()) makeRow(u);
-    }
-}
-
-bool listsAreSimple() {
-    MarkSet seen;
-    for (NodeId x = 1; x <= N; ++x) {
-        seen.clear(std::size_t{N} + 1);
-        seen.add(x);  // an entry naming x itself counts as a repeat
-        for (std::uint32_t i = 0; i < degree[x]; ++i) {
-            const NodeId y = adjList[x][i];
-            if (seen.has(y)) return false;
-            seen.add(y);
-        }
-    }
-    return true;
-}
-
-void dropRows() {
-    rowsKept = false;
-    List().swap(rowOf);
-    std::vector<std::vector<std::uint64_t>>().swap(adjRows);
-    List().swap(freeRows);
 }
 
 void growNodeIds(NodeId u) {
@@ -248,36 +196,18 @@ void growNodeIds(NodeId u) {
     fit(numCid);
     fit(Cid);
     fit(countInt);
-    if (rowsKept) {
-        fit(rowOf);
-        for (std::vector<std::uint64_t>& row : adjRows) row.resize(rowWords(), 0u);
+    if (bitRows.kept) {
+        fit(bitRows.of);
+        for (std::vector<std::uint64_t>& row : bitRows.rows) row.resize(rowWordCount(), 0u);
     }
-    if (tracking) growTrackedNodes(size);
-}
-
-void markNeighboursOf(FoundingScratch& scratch, NodeId u) {
-    if (scratch.neighboursOf == u) return;
-    forgetNeighbours(scratch);
-    scratch.neighbours.fit(std::size_t{N} + 1);
-    const NodeId* adj = adjList[u].data();
-    const std::uint32_t d = degree[u];
-    for (std::uint32_t i = 0; i < d; ++i) scratch.neighbours.add(adj[i]);
-    scratch.neighboursOf = u;
-}
-
-void forgetNeighbours(FoundingScratch& scratch) {
-    const NodeId u = scratch.neighboursOf;
-    if (u == 0) return;
-    const NodeId* adj = adjList[u].data();
-    const std::uint32_t d = degree[u];
-    for (std::uint32_t i = 0; i < d; ++i) scratch.neighbours.drop(adj[i]);
-    scratch.neighboursOf = 0;
+    if (tracked.on) growTrackedNodes(size);
 }
 
 namespace {
 
 void beforeListChange(NodeId u) {
-    if (u == foundingScratch[0].neighboursOf) forgetNeighbours(foundingScratch[0]);
+    FoundingScratch& scratch = founding.ofWorker[0];
+    if (u == scratch.neighboursOf) forgetNeighbours(adjacency(), scratch);
 }
 
 }  // namespace
@@ -287,36 +217,22 @@ void appendNeighbour(NodeId u, NodeId x, const char* fullMessage) {
     beforeListChange(u);
     storeSlot(adjList[u], degree[u], x);
     ++degree[u];
-    if (rowsKept) {
-        if (rowOf[u] != 0) {
-            setRowBit(u, x, true);
-        } else if (degree[u] >= rowDegree()) {
-            makeRow(u);
-        }
-    }
-    if (tracking) noteAdjacencyChange(u, x, true);
+    if (bitRows.kept) noteRowEntryAdded(u, x);
+    if (tracked.on) noteAdjacencyChange(u, x, true);
 }
 
 void removeNeighbourAt(NodeId u, std::uint32_t pos) {
     const NodeId x = adjList[u][pos];
     beforeListChange(u);
     removeAt(adjList[u], degree[u], pos);
-    if (rowsKept && rowOf[u] != 0) {
-        // a row is freed only well below the degree that makes one, so that a node near it
-        // does not build and free its row again and again
-        if (degree[u] < rowDegree() / 2) {
-            freeRow(u);
-        } else {
-            setRowBit(u, x, false);
-        }
-    }
-    if (tracking) noteAdjacencyChange(u, x, false);
+    if (bitRows.kept) noteRowEntryRemoved(u, x);
+    if (tracked.on) noteAdjacencyChange(u, x, false);
 }
 
 void dropAllNeighbours(NodeId u) {
     beforeListChange(u);
-    if (rowsKept && rowOf[u] != 0) freeRow(u);
-    if (tracking) {
+    if (bitRows.kept) noteRowDropped(u);
+    if (tracked.on) {
         for (std::uint32_t i = 0; i < degree[u]; ++i) noteAdjacencyChange(u, adjList[u][i], false);
     }
     degree[u] = 0;
@@ -326,12 +242,12 @@ void appendCid(NodeId u, ComId c, const char* fullMessage) {
     if (numCid[u] >= nodeCidLimit) printErrorAndExit(fullMessage);
     storeSlot(Cid[u], numCid[u], c);
     ++numCid[u];
-    if (tracking) noteCidAppended(u);
+    if (tracked.on) noteCidAppended(u);
 }
 
 void clearCid(NodeId u) {
     numCid[u] = 0;
-    if (tracking) markUnclean(u);
+    if (tracked.on) markUnclean(u);
 }
 
 std::uint32_t findFirst(const List& list, std::uint32_t count, std::uint32_t x) {
@@ -355,16 +271,16 @@ List allocList(std::size_t n, const char* allocMessage) {
 }
 
 ComId takeNewComId() {
-    if (!tracking) {
+    if (!tracked.on) {
         ensureSlot(numCOM + 1);
         return ++numCOM;
     }
-    if (numCOM == 0) firstSlot = topCom + 1;
+    if (numCOM == 0) tracked.firstSlot = tracked.topCom + 1;
     ++numCOM;
-    ++topCom;
-    ensureSlot(topCom);
-    slotWeight[topCom] = 1;
-    return topCom;
+    ++tracked.topCom;
+    ensureSlot(tracked.topCom);
+    tracked.slotWeight[tracked.topCom] = 1;
+    return tracked.topCom;
 }
 
 void createCommunity(ComId c, const std::uint32_t* members, std::uint32_t count,
@@ -373,20 +289,20 @@ void createCommunity(ComId c, const std::uint32_t* members, std::uint32_t count,
     std::copy_n(members, count, ComID[c].begin());
     numEdgeList[c] = edges;
     n_ComID[c] = count;
-    if (!tracking) return;
+    if (!tracked.on) return;
     for (std::uint32_t i = 0; i < count; ++i) noteFoundingMember(c, members[i]);
-    ++numLive;
+    ++tracked.numLive;
     markDirty(c);
 }
 
 void appendMember(ComId c, NodeId x, const char* allocMessage) {
-    if (tracking) noteJoining(c, x);
+    if (tracked.on) noteJoining(c, x);
     List grown = allocList(std::size_t{n_ComID[c]} + 1, allocMessage);
     std::copy_n(ComID[c].begin(), n_ComID[c], grown.begin());
     grown[n_ComID[c]] = x;
     ComID[c] = std::move(grown);
     ++n_ComID[c];
-    if (!tracking) return;
+    if (!tracked.on) return;
     noteMemberAdded(c, x);
     markDirty(c);
 }
@@ -397,16 +313,16 @@ void appendMembers(ComId c, const NodeId* members, std::uint32_t count) {
     if (ComID[c].size() < std::size_t{n} + count) ComID[c].resize(std::size_t{n} + count);
     std::copy_n(members, count, ComID[c].begin() + n);
     n_ComID[c] = n + count;
-    if (!tracking) return;
+    if (!tracked.on) return;
     for (std::uint32_t i = 0; i < count; ++i) noteMemberAdded(c, members[i]);
-    endsKnown[c] = 0;
+    tracked.endsKnown[c] = 0;
     markDirty(c);
 }
 
 void removeMemberAt(ComId c, std::uint32_t pos) {
     const NodeId x = ComID[c][pos];
     removeAt(ComID[c], n_ComID[c], pos);
-    if (!tracking) return;
+    if (!tracked.on) return;
     noteMemberRemoved(c, x);
     noteLeaving(c, x);
     markDirty(c);
@@ -414,10 +330,10 @@ void removeMemberAt(ComId c, std::uint32_t pos) {
 }
 
 void replaceMembers(ComId c, List&& members, std::uint32_t count) {
-    if (tracking) {
+    if (tracked.on) {
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) noteMemberRemoved(c, ComID[c][i]);
-        hasRepeats[c] = 0;
-        endsKnown[c] = 0;
+        tracked.hasRepeats[c] = 0;
+        tracked.endsKnown[c] = 0;
         for (std::uint32_t i = 0; i < count; ++i) noteMemberAdded(c, members[i]);
         markDirty(c);
     }
@@ -428,14 +344,14 @@ void replaceMembers(ComId c, List&& members, std::uint32_t count) {
 void setEdgeCount(ComId c, std::uint32_t edges) {
     if (numEdgeList[c] == edges) return;
     numEdgeList[c] = edges;
-    if (tracking) markDirty(c);
+    if (tracked.on) markDirty(c);
 }
 
 void emptyCommunity(ComId c) {
-    if (tracking && n_ComID[c] > 0) {
+    if (tracked.on && n_ComID[c] > 0) {
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) noteMemberRemoved(c, ComID[c][i]);
         noteEmptied(c);
-        endsKnown[c] = 0;
+        tracked.endsKnown[c] = 0;
     }
     n_ComID[c] = 0;
 }
@@ -444,7 +360,7 @@ void releaseCommunity(ComId c) {
     emptyCommunity(c);
     numEdgeList[c] = 0;
     List().swap(ComID[c]);
-    if (tracking) hasRepeats[c] = 0;
+    if (tracked.on) tracked.hasRepeats[c] = 0;
 }
 
 }  // namespace telvo

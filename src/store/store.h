@@ -1,6 +1,7 @@
 // The process-wide store: the graph, the overlapping community cover in both directions,
 // the marking stamp, the scratch lists and the statistics. Every layer reads and writes it
-// directly; procedures take node ids and community ids.
+// directly; procedures take node ids and community ids. What the speed work keeps beside it
+// (bit sets and rows, the change tracking, the workers) is declared in store/speed.h.
 //
 // Per-node lists (adjList, Cid) have a fixed limit (DEFAULT_DEG, MAX_NODE_CID) but take
 // memory only for the slots used so far: a list's vector grows by appends and never
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace telvo {
@@ -101,121 +101,14 @@ extern std::uint32_t* interH;  // shared members of two communities (interHLimit
 void roomInInterG(std::uint32_t n);
 void roomInInterH(std::uint32_t n);
 
-// A set of ids emptied in constant time, like countInt with curStamp, but owned by one user:
-// it outlives calls of procedures that take stamps, so a caller can keep it across them.
-struct MarkSet {
-    List mark;  // mark[x] == stamp: x is in the set
-    std::uint32_t stamp = 0;
-    // Empties the set and makes room for ids below size.
-    void clear(std::size_t size) {
-        if (mark.size() < size) mark.resize(size, 0u);
-        if (stamp == UINT32_MAX) {
-            std::fill(mark.begin(), mark.end(), 0u);
-            stamp = 0;
-        }
-        ++stamp;
-    }
-    void add(std::uint32_t x) { mark[x] = stamp; }
-    void drop(std::uint32_t x) { mark[x] = 0; }
-    bool has(std::uint32_t x) const { return mark[x] == stamp; }
-    void release() {
-        List().swap(mark);
-        stamp = 0;
-    }
-};
-
-// A set of node ids as one bit each, emptied by dropping what was added: small enough for
-// every worker to keep its own.
-struct NodeBits {
-    std::vector<std::uint64_t> words;
-    void fit(std::size_t size) {
-        if (words.size() * 64 < size) words.resize((size + 63) / 64, 0u);
-    }
-    void add(std::uint32_t x) { words[x >> 6] |= std::uint64_t{1} << (x & 63); }
-    void drop(std::uint32_t x) { words[x >> 6] &= ~(std::uint64_t{1} << (x & 63)); }
-    bool has(std::uint32_t x) const { return (words[x >> 6] >> (x & 63)) & 1u; }
-};
-
-// NodeBits that remember what they were given, so that emptying them costs what was added
-// (or one pass over the words where more was added than they have).
-struct NodeBitSet {
-    NodeBits bits;
-    List added;
-    bool addedOverflow = false;
-    void clear(std::size_t size) {
-        if (addedOverflow) {
-            std::fill(bits.words.begin(), bits.words.end(), 0u);
-        } else {
-            for (const std::uint32_t x : added) bits.drop(x);
-        }
-        added.clear();
-        addedOverflow = false;
-        bits.fit(size);
-    }
-    void add(std::uint32_t x) {
-        bits.add(x);
-        if (addedOverflow) return;
-        if (added.size() >= bits.words.size()) {
-            addedOverflow = true;
-        } else {
-            added.push_back(x);
-        }
-    }
-    void drop(std::uint32_t x) { bits.drop(x); }
-    bool has(std::uint32_t x) const { return bits.has(x); }
-    void release() {
-        std::vector<std::uint64_t>().swap(bits.words);
-        List().swap(added);
-        addedOverflow = false;
-    }
-};
-
-// What one founding decision works in: the neighbours of one node, marked (the node whose
-// common neighbours with many others are asked in a row: re-seeding tries every neighbour of
-// one member after another, the base edges come grouped by their first end), and the
-// candidate set being decided. Each worker has its own; the main thread's is the first.
-struct alignas(64) FoundingScratch {
-    NodeBits neighbours;
-    NodeId neighboursOf = 0;  // whose neighbours are marked; 0 for none
-    NodeBits common;
-    List candidates;  // the candidates of the last decision: its first numCandidates entries
-    std::uint32_t numCandidates = 0;
-};
-extern std::vector<FoundingScratch> foundingScratch;
-// Marks the neighbours of u (nothing to do when they are marked already).
-void markNeighboursOf(FoundingScratch& scratch, NodeId u);
-// Drops the marks while the list they were made from is unchanged; a change to that node's
-// list drops them in the main thread's scratch before it is made.
-void forgetNeighbours(FoundingScratch& scratch);
-
-// Bit rows of the adjacency of high-degree nodes: whether y is a neighbour of u in one probe
-// where u's list is long. A row says only whether an entry is there, not how often, so rows
-// are kept only while no list repeats an entry or names its own node (rowsKept): from the
-// start of the dynamic stage, until the first such link.
-// A node gets a row when its degree reaches rowDegree(): ROW_DEGREE, or more where node ids
-// run so far that a row (N bits) would outweigh its list sixteen times over.
-constexpr std::uint32_t ROW_DEGREE = 128;
-inline std::uint32_t rowDegree() { return std::max(ROW_DEGREE, N / 512); }
-extern bool rowsKept;
-extern List rowOf;  // rowOf[u]: 1 + the index of u's row in adjRows, 0 for none
-extern std::vector<std::vector<std::uint64_t>> adjRows;
-inline bool hasRow(NodeId u) { return rowsKept && rowOf[u] != 0; }
-inline bool rowHas(NodeId u, NodeId y) { return (adjRows[rowOf[u] - 1][y >> 6] >> (y & 63)) & 1u; }
-// Rows for every node of degree rowDegree() or more; rowsKept from here on.
-void startRows();
-// Whether no adjacency list repeats an entry or names its own node.
-bool listsAreSimple();
-// No row from here on.
-void dropRows();
-
 // ---- creation and release ---------------------------------------------------------------
 
 void initDegree();
 void initAdjList();
 void initCid_numCid_countInt();
 void initComID_n_ComID_numEdgeList();
-// Releases every array and sets every scalar back to its start value (tests, and the end of
-// the run).
+// Releases every array and sets every scalar back to its start value, and resets every
+// structure the speed work keeps beside the store (tests, and the end of the run).
 void resetStore();
 
 // Starts a new marked set: afterwards no entry of countInt equals curStamp.
@@ -261,99 +154,6 @@ void releaseCommunity(ComId c);
 // An array of n entries, or the end of the run with the message when it cannot be had.
 List allocList(std::size_t n, const char* allocMessage);
 
-// ---- change tracking (the dynamic stage) ----------------------------------------------------
-// From startTracking() on, the merging after a change visits only what changed since the
-// last merge call that merged nothing (the last stable state); see merging.cpp for why that
-// cannot change a result. For it the store keeps, updated at the one place each change
-// happens:
-//  - dirty communities: created, or changed in members, edge count, or the adjacency of two
-//    of their members, since the last stable state;
-//  - memberOf[x]: the communities whose member arrays hold x, once per occurrence (exact);
-//  - unclean nodes: those whose Cid list may differ from the sorted, repeat-free list of
-//    their communities, which is what a compaction makes of every list.
-// A community id is then a slot that keeps its number for the community's whole life; the
-// numbering the files and the console show is the slots' rank by weight (slotWeight: 1 for
-// an id in use, 0 for an id compacted away, k for a block of k empty ids left at the end by
-// a compaction). materializeIds() renumbers the slots to that rank.
-
-extern bool tracking;
-extern ComId topCom;  // highest slot in use (tracking only)
-// topCom as the start of the tracking or the last renumbering left it: the slots above it
-// were taken since.
-extern ComId renumberedTop;
-// Highest community id or slot that may be in use: loops and range checks stop here.
-inline ComId lastSlot() { return tracking ? topCom : numCOM; }
-
-extern List slotWeight;             // slotWeight[c]: ids slot c stands for (tracking only)
-extern ComId firstSlot;             // the slot of id 1, which compaction never drops
-extern std::vector<List> memberOf;  // memberOf[x]: communities holding x, per occurrence
-extern std::uint32_t numLive;       // non-empty communities
-extern List emptyCounted;           // slots with weight but no members (may repeat)
-extern std::vector<std::uint8_t> hasRepeats;  // hasRepeats[c]: c may hold a node twice
-extern List repeatComs;                       // the slots that may hold a node twice (may repeat)
-extern bool allDirty;                         // no stable state yet: everything counts as changed
-extern std::vector<std::uint8_t> dirtyFlag;
-extern List dirtyList;  // the dirty communities, in order of first change
-// edgeEnds[c]: adjacency entries between members of c, each edge seen from both ends (so
-// numEdgesInside of c's members is edgeEnds[c] / 2); known only where endsKnown[c], which
-// needs a member array without repeats and an adjacency in which every entry has its
-// reverse (adjacencySymmetric).
-extern List edgeEnds;
-extern std::vector<std::uint8_t> endsKnown;
-extern bool adjacencySymmetric;
-// No adjacency list holds an entry twice or its own node: a node then has at most k - 1
-// entries into a set of k nodes.
-extern bool adjacencySimple;
-extern bool allUnclean;  // every node counts as unclean
-extern std::vector<std::uint8_t> uncleanFlag;
-extern List uncleanList;
-
-// Builds memberOf from the member arrays and starts tracking with everything dirty and every
-// node unclean; the slots are the ids as they stand.
-void startTracking();
-// Renumbers the slots to ids and ends the tracking: the store is then as the straightforward
-// procedures leave it.
-void stopTracking();
-void markDirty(ComId c);
-void clearDirty();
-void markUnclean(NodeId x);
-// Makes slot c usable: every community-indexed array has an entry for it.
-void ensureSlot(ComId c);
-// An adjacency entry was added or removed without its reverse: edgeEnds is not kept from
-// here on.
-void noteOneSidedLink();
-// An adjacency list may now hold an entry twice, or its own node.
-void noteRepeatedLink();
-// c's member array, without repeats, has ends adjacency entries between its members.
-void noteEndsInside(ComId c, std::uint32_t ends);
-// Whether x's communities (memberOf) include c.
-inline bool holds(ComId c, NodeId x) {
-    for (const ComId a : memberOf[x]) {
-        if (a == c) return true;
-    }
-    return false;
-}
-// holds(c, x) from marks where c is one of the few communities whose members are marked:
-// the survivor a union grows, the larger side of a score. Each marked community has a mark
-// bit set of its own, kept as members join and leave; the least recently marked of its size
-// gives way: MARKED_COMMUNITIES sets for communities of fewer than LARGE_MARKED_FROM members,
-// LARGE_MARKED_COMMUNITIES for the others.
-constexpr std::uint32_t MARKED_COMMUNITIES = 8;
-constexpr std::uint32_t LARGE_MARKED_COMMUNITIES = 32;
-constexpr std::uint32_t LARGE_MARKED_FROM = 64;
-bool isMember(ComId c, NodeId x);
-// Marks the members of c (nothing to do when they are marked already); the set answers
-// isMember(c, x) until c changes or gives way to another.
-const NodeBitSet& markMembers(ComId c);
-// c's marks where c is marked, else null.
-const NodeBitSet* marksOf(ComId c);
-// Renumbers the slots to the ids they stand for, so that slot c is id c for c <= numCOM.
-// Only where no procedure holds a community id (between changes, before a report).
-void materializeIds();
-// Drops every empty id from the numbering when a new id would otherwise reach MULTI_N;
-// false when no id is empty. The store is otherwise unchanged.
-bool compactIdsForNewId();
-
 // ---- density threshold and set primitives --------------------------------------------------
 // Procedures that take a new stamp (and so end any marked set of their caller):
 // findIntersectionLinearG, numEdgesInside (count >= 2), findComIDIntersectionH (both
@@ -382,18 +182,9 @@ std::uint64_t numEntriesAmongDeciding(const std::uint32_t* list, std::uint32_t c
 // stop as soon as need is out of reach).
 std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count,
                                   std::uint32_t need);
+// interH: the members comA and comB share; what it saw besides is left in sharedWalk.
 void findComIDIntersectionH(ComId comA, ComId comB);
-// What the last findComIDIntersectionH saw besides interH: the community whose members it
-// walked, each held once (0 where it walked none that way), and, over those members the
-// other does not hold, the sum of min(degree, size - 1).
-extern ComId sharedWalkedSide;
-extern std::uint64_t sharedOutsideReach;
 std::uint32_t numNeighborsInCom(NodeId u, ComId c);
-// numNeighborsInCom(u, c) for every c at once, from one pass over u's neighbours' community
-// lists: neighborsInCom(c) answers until those lists change. False, and nothing counted, when
-// u stands in its own list (its own list then counts, and a join of u changes it).
-bool countNeighborsInComs(NodeId u);
-std::uint32_t neighborsInCom(ComId c);
 bool isInSameCS(NodeId a, NodeId b, ComId bound);
 bool isDuplicateCom(const std::uint32_t* list, std::uint32_t count);
 
@@ -425,18 +216,5 @@ using DissolutionWatcher = void (*)(std::uint32_t members, std::uint64_t edges,
                                     std::uint64_t threshold);
 void watchDissolutions(DissolutionWatcher watcher);  // nullptr: no one watches
 void noteDissolution(std::uint32_t members, std::uint64_t edges, std::uint64_t threshold);
-
-// ---- workers ------------------------------------------------------------------------------
-// Work whose results depend neither on who does it nor when (founding decisions, which read
-// only lists that stay unchanged while they run) may be spread over workers. TELVO_THREADS
-// sets their number; by default it is the cores the process may run on where there are more
-// than two, else one, since a decision made ahead is sometimes one the rules never ask.
-
-constexpr std::uint32_t MAX_WORKERS = 64;
-std::uint32_t numWorkers();
-// work(first, last, worker) over [0, count) in chunks of at most chunk, the calling thread
-// taking part as worker 0; returns once every chunk is done.
-void forEachChunk(std::size_t count, std::size_t chunk,
-                  const std::function<void(std::size_t, std::size_t, std::uint32_t)>& work);
 
 }  // namespace telvo

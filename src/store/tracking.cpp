@@ -1,10 +1,11 @@
 // Change tracking for the dynamic stage: which communities changed since the last stable
 // state, which communities hold each node, which nodes' community lists a compaction must
-// rebuild, and the numbering of community slots. The merging (merging.cpp) reads all of it;
-// the store's checked operations (store.cpp) keep it, each at the one place a change happens.
+// rebuild, the numbering of community slots, and the marked communities. The merging
+// (merge_changed.cpp and the files beside it) reads all of it; the store's checked operations
+// (store.cpp) keep it, each at the one place a change happens.
 //
-// Uses its own mark array (trackMark), never countInt, so that a hook called while a caller
-// holds marked sets leaves them alone.
+// Uses its own mark array (tracked.mark), never countInt, so that a hook called while a
+// caller holds marked sets leaves them alone.
 #include <algorithm>
 #include <bit>
 #include <iterator>
@@ -12,31 +13,12 @@
 
 #include "store/check.h"
 #include "store/fail.h"
-#include "store/store.h"
-#include "store/tracking_internal.h"
+#include "store/speed.h"
+#include "store/speed_internal.h"
 
 namespace telvo {
 
-bool tracking = false;
-ComId topCom = 0;
-ComId renumberedTop = 0;
-List slotWeight;
-ComId firstSlot = 0;
-std::vector<List> memberOf;
-std::uint32_t numLive = 0;
-List emptyCounted;
-std::vector<std::uint8_t> hasRepeats;
-List repeatComs;
-bool allDirty = false;
-std::vector<std::uint8_t> dirtyFlag;
-List dirtyList;
-List edgeEnds;
-std::vector<std::uint8_t> endsKnown;
-bool adjacencySymmetric = false;
-bool adjacencySimple = false;
-bool allUnclean = false;
-std::vector<std::uint8_t> uncleanFlag;
-List uncleanList;
+ChangeTracking tracked;
 
 namespace {
 
@@ -45,41 +27,52 @@ struct MarkedCommunity {
     std::uint64_t used = 0;  // when it was last marked or asked to be
     NodeBitSet members;
 };
-// The first MARKED_COMMUNITIES for communities of fewer than LARGE_MARKED_FROM members, the
-// rest for the larger ones, so that a run of small communities marked one after another
+
+// The first MARKED_COMMUNITIES sets for communities of fewer than LARGE_MARKED_FROM members,
+// the rest for the larger ones, so that a run of small communities marked one after another
 // (the seeds a re-seeding founds) does not push out the large ones they are scored against.
-MarkedCommunity markedComs[MARKED_COMMUNITIES + LARGE_MARKED_COMMUNITIES];
-std::uint64_t markUse = 0;
-// markedSlot[c]: 1 + the index in markedComs of c's marks, 0 where c is not marked
-std::vector<std::uint8_t> markedSlot;
+struct MarkedCommunities {
+    MarkedCommunity sets[MARKED_COMMUNITIES + LARGE_MARKED_COMMUNITIES];
+    std::uint64_t use = 0;
+    std::vector<std::uint8_t> slotOf;  // slotOf[c]: 1 + the index in sets of c's, 0 for none
+    void reset() {
+        for (MarkedCommunity& m : sets) {
+            m.com = 0;
+            m.used = 0;
+            m.members.release();
+        }
+        std::vector<std::uint8_t>().swap(slotOf);
+        use = 0;
+    }
+};
+MarkedCommunities marked;
 
 MarkedCommunity* markedOf(ComId c) {
-    const std::uint32_t slot = c < markedSlot.size() ? markedSlot[c] : 0u;
-    return slot != 0 ? &markedComs[slot - 1] : nullptr;
+    const std::uint32_t slot = c < marked.slotOf.size() ? marked.slotOf[c] : 0u;
+    return slot != 0 ? &marked.sets[slot - 1] : nullptr;
 }
 
 void unmark(MarkedCommunity& m) {
-    if (m.com < markedSlot.size()) markedSlot[m.com] = 0;
+    if (m.com < marked.slotOf.size()) marked.slotOf[m.com] = 0;
     m.com = 0;
 }
 
 void unmarkAll() {
-    for (MarkedCommunity& m : markedComs) unmark(m);
+    for (MarkedCommunity& m : marked.sets) unmark(m);
 }
 
-List trackMark;  // trackMark[x] == trackStamp: x (a node or a community) is in the current set
-std::uint32_t trackStamp = 0;
-
 void nextTrackStamp() {
-    if (trackStamp == UINT32_MAX) {
-        std::fill(trackMark.begin(), trackMark.end(), 0u);
-        trackStamp = 0;
+    if (tracked.stamp == UINT32_MAX) {
+        std::fill(tracked.mark.begin(), tracked.mark.end(), 0u);
+        tracked.stamp = 0;
     }
-    ++trackStamp;
+    ++tracked.stamp;
 }
 
 // Products of list lengths up to this compare pairwise instead of taking a mark.
 constexpr std::size_t PAIRWISE_LIMIT = 64;
+
+[[maybe_unused]] const bool registered = registerReset([] { tracked.reset(); });
 
 }  // namespace
 
@@ -97,30 +90,33 @@ const NodeBitSet& markMembers(ComId c) {
     MarkedCommunity* m = markedOf(c);
     if (m == nullptr) {
         const bool large = n_ComID[c] >= LARGE_MARKED_FROM;
-        MarkedCommunity* const first = large ? markedComs + MARKED_COMMUNITIES : markedComs;
-        MarkedCommunity* const end = large ? std::end(markedComs) : markedComs + MARKED_COMMUNITIES;
+        MarkedCommunity* const first = large ? marked.sets + MARKED_COMMUNITIES : marked.sets;
+        MarkedCommunity* const end =
+            large ? std::end(marked.sets) : marked.sets + MARKED_COMMUNITIES;
         m = first;
         for (MarkedCommunity* other = first; other != end; ++other) {
             if (other->used < m->used) m = other;
         }
         unmark(*m);
-        if (markedSlot.size() <= c) markedSlot.resize(std::max(n_ComID.size(), std::size_t{c} + 1));
-        markedSlot[c] = static_cast<std::uint8_t>(m - markedComs + 1);
+        if (marked.slotOf.size() <= c) {
+            marked.slotOf.resize(std::max(n_ComID.size(), std::size_t{c} + 1));
+        }
+        marked.slotOf[c] = static_cast<std::uint8_t>(m - marked.sets + 1);
         m->com = c;
         m->members.clear(std::size_t{N} + 1);
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) m->members.add(ComID[c][i]);
     }
-    m->used = ++markUse;
+    m->used = ++marked.use;
     return m->members;
 }
 
 std::string checkMarkedCommunities() {
-    for (ComId c = 0; c < markedSlot.size(); ++c) {
-        if (markedSlot[c] != 0 && markedComs[markedSlot[c] - 1].com != c) {
+    for (ComId c = 0; c < marked.slotOf.size(); ++c) {
+        if (marked.slotOf[c] != 0 && marked.sets[marked.slotOf[c] - 1].com != c) {
             return "community " + std::to_string(c) + " finds marks that are another's";
         }
     }
-    for (const MarkedCommunity& m : markedComs) {
+    for (const MarkedCommunity& m : marked.sets) {
         if (m.com == 0) continue;
         if (markedOf(m.com) != &m) {
             return "the marks of community " + std::to_string(m.com) + " are not found";
@@ -138,43 +134,16 @@ std::string checkMarkedCommunities() {
 }
 
 void growTrackedNodes(std::size_t size) {
-    if (memberOf.size() < size) memberOf.resize(size);
-    if (uncleanFlag.size() < size) uncleanFlag.resize(size, 0);
-    if (trackMark.size() < size) trackMark.resize(size, 0u);
+    if (tracked.memberOf.size() < size) tracked.memberOf.resize(size);
+    if (tracked.uncleanFlag.size() < size) tracked.uncleanFlag.resize(size, 0);
+    if (tracked.mark.size() < size) tracked.mark.resize(size, 0u);
     // marks made for fewer nodes: made again when next asked for
     unmarkAll();
 }
 
-void resetTracking() {
-    tracking = false;
-    for (MarkedCommunity& m : markedComs) {
-        m.com = 0;
-        m.used = 0;
-        m.members.release();
-    }
-    std::vector<std::uint8_t>().swap(markedSlot);
-    markUse = 0;
-    topCom = 0;
-    renumberedTop = 0;
-    firstSlot = 0;
-    numLive = 0;
-    allDirty = false;
-    allUnclean = false;
-    adjacencySymmetric = false;
-    adjacencySimple = false;
-    trackStamp = 0;
-    List().swap(slotWeight);
-    List().swap(edgeEnds);
-    std::vector<std::uint8_t>().swap(endsKnown);
-    std::vector<List>().swap(memberOf);
-    List().swap(emptyCounted);
-    std::vector<std::uint8_t>().swap(hasRepeats);
-    List().swap(repeatComs);
-    std::vector<std::uint8_t>().swap(dirtyFlag);
-    List().swap(dirtyList);
-    std::vector<std::uint8_t>().swap(uncleanFlag);
-    List().swap(uncleanList);
-    List().swap(trackMark);
+void ChangeTracking::reset() {
+    *this = ChangeTracking();
+    marked.reset();
 }
 
 void ensureSlot(ComId c) {
@@ -186,88 +155,88 @@ void ensureSlot(ComId c) {
     ComID.resize(size);
     numEdgeList.resize(size);
     if (countInt.size() < size) countInt.resize(size);
-    if (!tracking) return;
-    slotWeight.resize(size);
-    hasRepeats.resize(size);
-    edgeEnds.resize(size);
-    endsKnown.resize(size);
-    dirtyFlag.resize(size);
-    markedSlot.resize(size);
-    if (trackMark.size() < size) trackMark.resize(size);
+    if (!tracked.on) return;
+    tracked.slotWeight.resize(size);
+    tracked.hasRepeats.resize(size);
+    tracked.edgeEnds.resize(size);
+    tracked.endsKnown.resize(size);
+    tracked.dirtyFlag.resize(size);
+    marked.slotOf.resize(size);
+    if (tracked.mark.size() < size) tracked.mark.resize(size);
 }
 
 void stopTracking() {
     materializeIds();
-    resetTracking();
+    tracked.reset();
     dropRows();
 }
 
 void startTracking() {
     const std::size_t slots = n_ComID.size();
-    tracking = true;
-    topCom = numCOM;
-    renumberedTop = topCom;
-    firstSlot = numCOM > 0 ? 1 : 0;
-    slotWeight.assign(slots, 0u);
-    std::fill_n(slotWeight.begin() + 1, numCOM, 1u);
-    memberOf.assign(std::size_t{N} + 1, List());
-    hasRepeats.assign(slots, 0);
+    tracked.on = true;
+    tracked.topCom = numCOM;
+    tracked.renumberedTop = tracked.topCom;
+    tracked.firstSlot = numCOM > 0 ? 1 : 0;
+    tracked.slotWeight.assign(slots, 0u);
+    std::fill_n(tracked.slotWeight.begin() + 1, numCOM, 1u);
+    tracked.memberOf.assign(std::size_t{N} + 1, List());
+    tracked.hasRepeats.assign(slots, 0);
     unmarkAll();
-    markedSlot.assign(slots, 0);
-    repeatComs.clear();
-    emptyCounted.clear();
-    numLive = 0;
-    dirtyFlag.assign(slots, 0);
-    dirtyList.clear();
-    allDirty = true;
-    uncleanFlag.assign(std::size_t{N} + 1, 0);
-    uncleanList.clear();
-    allUnclean = true;
-    trackMark.assign(std::max(slots, std::size_t{N} + 1), 0u);
-    trackStamp = 0;
-    edgeEnds.assign(slots, 0u);
-    endsKnown.assign(slots, 0);
+    marked.slotOf.assign(slots, 0);
+    tracked.repeatComs.clear();
+    tracked.emptyCounted.clear();
+    tracked.numLive = 0;
+    tracked.dirtyFlag.assign(slots, 0);
+    tracked.dirtyList.clear();
+    tracked.allDirty = true;
+    tracked.uncleanFlag.assign(std::size_t{N} + 1, 0);
+    tracked.uncleanList.clear();
+    tracked.allUnclean = true;
+    tracked.mark.assign(std::max(slots, std::size_t{N} + 1), 0u);
+    tracked.stamp = 0;
+    tracked.edgeEnds.assign(slots, 0u);
+    tracked.endsKnown.assign(slots, 0);
     // The base file and the tests' graphs store every edge from both ends.
-    adjacencySymmetric = true;
-    adjacencySimple = listsAreSimple();
-    if (adjacencySimple) startRows();
+    tracked.adjacencySymmetric = true;
+    tracked.adjacencySimple = listsAreSimple();
+    if (tracked.adjacencySimple) startRows();
     for (ComId c = 1; c <= numCOM; ++c) {
         if (n_ComID[c] == 0) {
-            emptyCounted.push_back(c);
+            tracked.emptyCounted.push_back(c);
             continue;
         }
-        ++numLive;
+        ++tracked.numLive;
         for (std::uint32_t i = 0; i < n_ComID[c]; ++i) noteMemberAdded(c, ComID[c][i]);
     }
 }
 
 void markDirty(ComId c) {
-    if (dirtyFlag[c]) return;
-    dirtyFlag[c] = 1;
-    dirtyList.push_back(c);
+    if (tracked.dirtyFlag[c]) return;
+    tracked.dirtyFlag[c] = 1;
+    tracked.dirtyList.push_back(c);
 }
 
 void clearDirty() {
-    for (const ComId c : dirtyList) dirtyFlag[c] = 0;
-    dirtyList.clear();
-    allDirty = false;
+    for (const ComId c : tracked.dirtyList) tracked.dirtyFlag[c] = 0;
+    tracked.dirtyList.clear();
+    tracked.allDirty = false;
 }
 
 void markUnclean(NodeId x) {
-    if (allUnclean || uncleanFlag[x]) return;
-    uncleanFlag[x] = 1;
-    uncleanList.push_back(x);
+    if (tracked.allUnclean || tracked.uncleanFlag[x]) return;
+    tracked.uncleanFlag[x] = 1;
+    tracked.uncleanList.push_back(x);
 }
 
 // A community holding both ends may now score differently against another holding both,
 // and its count of entries between members moves by one.
 void noteAdjacencyChange(NodeId u, NodeId x, bool added) {
-    const List& ofU = memberOf[u];
-    const List& ofX = memberOf[x];
+    const List& ofU = tracked.memberOf[u];
+    const List& ofX = tracked.memberOf[x];
     if (ofU.empty() || ofX.empty()) return;
     const auto touch = [added](ComId a) {
         markDirty(a);
-        if (endsKnown[a]) edgeEnds[a] += added ? 1u : 0u - 1u;
+        if (tracked.endsKnown[a]) tracked.edgeEnds[a] += added ? 1u : 0u - 1u;
     };
     if (ofU.size() * ofX.size() <= PAIRWISE_LIMIT) {
         for (const ComId a : ofU) {
@@ -276,27 +245,27 @@ void noteAdjacencyChange(NodeId u, NodeId x, bool added) {
         return;
     }
     nextTrackStamp();
-    for (const ComId a : ofU) trackMark[a] = trackStamp;
+    for (const ComId a : ofU) tracked.mark[a] = tracked.stamp;
     for (const ComId a : ofX) {
-        if (trackMark[a] == trackStamp) touch(a);
+        if (tracked.mark[a] == tracked.stamp) touch(a);
     }
 }
 
 void noteOneSidedLink() {
-    if (!tracking || !adjacencySymmetric) return;
-    adjacencySymmetric = false;
-    std::fill(endsKnown.begin(), endsKnown.end(), 0);
+    if (!tracked.on || !tracked.adjacencySymmetric) return;
+    tracked.adjacencySymmetric = false;
+    std::fill(tracked.endsKnown.begin(), tracked.endsKnown.end(), 0);
 }
 
 void noteRepeatedLink() {
-    adjacencySimple = false;
+    tracked.adjacencySimple = false;
     dropRows();
 }
 
 void noteEndsInside(ComId c, std::uint32_t ends) {
-    if (!tracking || !adjacencySymmetric || hasRepeats[c]) return;
-    edgeEnds[c] = ends;
-    endsKnown[c] = 1;
+    if (!tracked.on || !tracked.adjacencySymmetric || tracked.hasRepeats[c]) return;
+    tracked.edgeEnds[c] = ends;
+    tracked.endsKnown[c] = 1;
 }
 
 namespace {
@@ -319,27 +288,27 @@ void entriesTowards(ComId c, NodeId x, std::uint32_t& toMembers, std::uint32_t& 
 // With every entry matched by its reverse, x brings twice its entries into c plus its
 // entries to itself.
 void noteJoining(ComId c, NodeId x) {
-    if (!endsKnown[c]) return;
+    if (!tracked.endsKnown[c]) return;
     if (isMember(c, x)) {
-        endsKnown[c] = 0;  // a repeat: the count is per member, not per node
+        tracked.endsKnown[c] = 0;  // a repeat: the count is per member, not per node
         return;
     }
     std::uint32_t toMembers = 0;
     std::uint32_t toSelf = 0;
     entriesTowards(c, x, toMembers, toSelf);
-    edgeEnds[c] += 2 * toMembers + toSelf;
+    tracked.edgeEnds[c] += 2 * toMembers + toSelf;
 }
 
 void noteLeaving(ComId c, NodeId x) {
-    if (!endsKnown[c]) return;
-    if (isMember(c, x) || hasRepeats[c]) {
-        endsKnown[c] = 0;
+    if (!tracked.endsKnown[c]) return;
+    if (isMember(c, x) || tracked.hasRepeats[c]) {
+        tracked.endsKnown[c] = 0;
         return;
     }
     std::uint32_t toMembers = 0;
     std::uint32_t toSelf = 0;
     entriesTowards(c, x, toMembers, toSelf);
-    edgeEnds[c] -= 2 * toMembers + toSelf;
+    tracked.edgeEnds[c] -= 2 * toMembers + toSelf;
 }
 
 // A node in one community list entry that gets a second one starts to make candidates of
@@ -351,7 +320,7 @@ void noteCidAppended(NodeId u) {
     if (numCid[u] != 2) return;
     const ComId c0 = Cid[u][0];
     const ComId c1 = Cid[u][1];
-    for (const ComId a : memberOf[u]) {
+    for (const ComId a : tracked.memberOf[u]) {
         if (a != c0 && a != c1 && n_ComID[a] > 0) markDirty(a);
     }
 }
@@ -360,12 +329,12 @@ namespace {
 
 // x's list names c once more; repeat: it named c already.
 void addMemberEntry(ComId c, NodeId x, bool repeat) {
-    if (repeat && !hasRepeats[c]) {
-        hasRepeats[c] = 1;
-        endsKnown[c] = 0;
-        repeatComs.push_back(c);
+    if (repeat && !tracked.hasRepeats[c]) {
+        tracked.hasRepeats[c] = 1;
+        tracked.endsKnown[c] = 0;
+        tracked.repeatComs.push_back(c);
     }
-    memberOf[x].push_back(c);
+    tracked.memberOf[x].push_back(c);
     markUnclean(x);
     if (MarkedCommunity* m = markedOf(c)) m->members.add(x);
 }
@@ -374,7 +343,7 @@ void addMemberEntry(ComId c, NodeId x, bool repeat) {
 // back finds the same entry, and sooner for the communities founded last, which re-seeding
 // founds and merging empties again.
 List::iterator entryNaming(List& of, ComId c) {
-    if (hasRepeats[c]) return std::find(of.begin(), of.end(), c);
+    if (tracked.hasRepeats[c]) return std::find(of.begin(), of.end(), c);
     const auto back = std::find(of.rbegin(), of.rend(), c);
     const auto at = back == of.rend() ? of.end() : std::prev(back.base());
     if (CHECKED_BUILD && at != std::find(of.begin(), of.end(), c)) {
@@ -386,15 +355,15 @@ List::iterator entryNaming(List& of, ComId c) {
 }  // namespace
 
 void noteMemberAdded(ComId c, NodeId x) {
-    const List& of = memberOf[x];
-    addMemberEntry(c, x, !hasRepeats[c] && std::find(of.begin(), of.end(), c) != of.end());
+    const List& of = tracked.memberOf[x];
+    addMemberEntry(c, x, !tracked.hasRepeats[c] && std::find(of.begin(), of.end(), c) != of.end());
 }
 
 // Only c's own members are added to memberOf lists while c is founded, so a list names c
 // where its last entry does: x repeats in c exactly there, and its list is not searched
 // (a hub is in hundreds of communities).
 void noteFoundingMember(ComId c, NodeId x) {
-    const List& of = memberOf[x];
+    const List& of = tracked.memberOf[x];
     const bool repeat = !of.empty() && of.back() == c;
     if (CHECKED_BUILD && repeat != (std::find(of.begin(), of.end(), c) != of.end())) {
         checkFailed("the founding member's repeat test",
@@ -404,7 +373,7 @@ void noteFoundingMember(ComId c, NodeId x) {
 }
 
 void noteMemberRemoved(ComId c, NodeId x) {
-    List& of = memberOf[x];
+    List& of = tracked.memberOf[x];
     const auto at = entryNaming(of, c);
     if (at != of.end()) {
         *at = of.back();
@@ -413,7 +382,7 @@ void noteMemberRemoved(ComId c, NodeId x) {
     markUnclean(x);
     if (MarkedCommunity* m = markedOf(c)) {
         // with repeats x may still be a member
-        if (hasRepeats[c]) {
+        if (tracked.hasRepeats[c]) {
             unmark(*m);
         } else {
             m->members.drop(x);
@@ -422,23 +391,23 @@ void noteMemberRemoved(ComId c, NodeId x) {
 }
 
 void noteEmptied(ComId c) {
-    --numLive;
-    emptyCounted.push_back(c);
+    --tracked.numLive;
+    tracked.emptyCounted.push_back(c);
 }
 
 bool compactIdsForNewId() {
     bool dropped = false;
-    for (const ComId c : emptyCounted) {
-        if (slotWeight[c] == 0 || n_ComID[c] > 0) continue;
-        slotWeight[c] = 0;
+    for (const ComId c : tracked.emptyCounted) {
+        if (tracked.slotWeight[c] == 0 || n_ComID[c] > 0) continue;
+        tracked.slotWeight[c] = 0;
         dropped = true;
     }
-    emptyCounted.clear();
+    tracked.emptyCounted.clear();
     if (!dropped) return false;
-    numCOM = numLive;
-    firstSlot = 0;
-    for (ComId c = 1; c <= topCom && firstSlot == 0; ++c) {
-        if (slotWeight[c] > 0) firstSlot = c;
+    numCOM = tracked.numLive;
+    tracked.firstSlot = 0;
+    for (ComId c = 1; c <= tracked.topCom && tracked.firstSlot == 0; ++c) {
+        if (tracked.slotWeight[c] > 0) tracked.firstSlot = c;
     }
     return true;
 }
@@ -470,15 +439,15 @@ void moveSlots(std::vector<T>& array, const List& newId) {
 }  // namespace
 
 void materializeIds() {
-    if (!tracking) return;
+    if (!tracked.on) return;
     unmarkAll();
     // newId[c]: the id slot c stands for (the first of its block); 0 for a slot without one
-    List newId(std::size_t{topCom} + 1, 0u);
+    List newId(std::size_t{tracked.topCom} + 1, 0u);
     ComId next = 0;
-    for (ComId c = 1; c <= topCom; ++c) {
-        if (slotWeight[c] == 0) continue;
+    for (ComId c = 1; c <= tracked.topCom; ++c) {
+        if (tracked.slotWeight[c] == 0) continue;
         newId[c] = next + 1;
-        next += slotWeight[c];
+        next += tracked.slotWeight[c];
     }
     // Entries naming a slot without an id (left by compactIdsForNewId) name one empty slot
     // beyond numCOM instead: readers skip empty communities, so which one does not matter.
@@ -489,40 +458,41 @@ void materializeIds() {
         }
     }
     const ComId dead = needDead ? numCOM + 1 : 0;
-    repeatComs.clear();
-    emptyCounted.clear();
-    for (ComId c = 1; c <= topCom; ++c) {
+    tracked.repeatComs.clear();
+    tracked.emptyCounted.clear();
+    for (ComId c = 1; c <= tracked.topCom; ++c) {
         const ComId to = newId[c];
         if (to == 0) continue;
-        if (hasRepeats[c]) repeatComs.push_back(to);
+        if (tracked.hasRepeats[c]) tracked.repeatComs.push_back(to);
         if (n_ComID[c] == 0) {
             // every id of a block of empty ids
-            for (ComId id = to; id < to + slotWeight[c]; ++id) emptyCounted.push_back(id);
+            for (ComId id = to; id < to + tracked.slotWeight[c]; ++id)
+                tracked.emptyCounted.push_back(id);
         }
     }
     moveSlots(ComID, newId);
     moveSlots(n_ComID, newId);
     moveSlots(numEdgeList, newId);
-    moveSlots(hasRepeats, newId);
-    moveSlots(edgeEnds, newId);
-    moveSlots(endsKnown, newId);
+    moveSlots(tracked.hasRepeats, newId);
+    moveSlots(tracked.edgeEnds, newId);
+    moveSlots(tracked.endsKnown, newId);
     const auto renumber = [&](ComId c) { return newId[c] != 0 ? newId[c] : dead; };
     for (NodeId x = 1; x <= N; ++x) {
         for (std::uint32_t i = 0; i < numCid[x]; ++i) Cid[x][i] = renumber(Cid[x][i]);
-        for (ComId& c : memberOf[x]) c = newId[c];
+        for (ComId& c : tracked.memberOf[x]) c = newId[c];
     }
     List keptDirty;
-    for (const ComId c : dirtyList) {
-        dirtyFlag[c] = 0;
+    for (const ComId c : tracked.dirtyList) {
+        tracked.dirtyFlag[c] = 0;
         if (newId[c] != 0) keptDirty.push_back(newId[c]);
     }
-    dirtyList.clear();
+    tracked.dirtyList.clear();
     for (const ComId c : keptDirty) markDirty(c);
-    std::fill(slotWeight.begin(), slotWeight.end(), 0u);
-    std::fill_n(slotWeight.begin() + 1, numCOM, 1u);
-    firstSlot = numCOM > 0 ? 1 : 0;
-    topCom = dead != 0 ? dead : numCOM;
-    renumberedTop = topCom;
+    std::fill(tracked.slotWeight.begin(), tracked.slotWeight.end(), 0u);
+    std::fill_n(tracked.slotWeight.begin() + 1, numCOM, 1u);
+    tracked.firstSlot = numCOM > 0 ? 1 : 0;
+    tracked.topCom = dead != 0 ? dead : numCOM;
+    tracked.renumberedTop = tracked.topCom;
 }
 
 }  // namespace telvo

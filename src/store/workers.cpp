@@ -13,7 +13,7 @@
 #endif
 
 #include "store/fail.h"
-#include "store/store.h"
+#include "store/speed.h"
 
 namespace telvo {
 

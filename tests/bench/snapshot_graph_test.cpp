@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "snapshot_graph.h"
 #include "static/static.h"
+#include "store/speed.h"
 #include "support/test_store.h"
 
 namespace telvo {

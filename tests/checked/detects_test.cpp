@@ -5,6 +5,7 @@
 
 #include "static/static.h"
 #include "store/check.h"
+#include "store/speed.h"
 #include "support/test_store.h"
 
 namespace telvo {
@@ -53,7 +54,7 @@ TEST_F(CheckedBuild, AMergeTheShortcutMissesAborts) {
 
 TEST_F(CheckedBuild, TrackingThatDisagreesWithTheMembersAborts) {
     // a membership the tracking does not know of
-    memberOf[6].clear();
+    tracked.memberOf[6].clear();
     clearDirty();
     EXPECT_DEATH(combineOverlappingCommunities(true), "telvo checked build: ");
 }

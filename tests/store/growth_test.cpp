@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "store/speed.h"
 #include "store/store.h"
 #include "support/test_store.h"
 
@@ -80,7 +81,7 @@ TEST_F(Growth, NewIdsOneByOneAllocateLinearBytes) {
     for (NodeId u = first; u < first + IDS; ++u) growNodeIds(u);
     const std::uint64_t bytes = bytesAllocated - before;
     EXPECT_EQ(N, first + IDS - 1);
-    EXPECT_GE(memberOf.size(), std::size_t{N} + 1);
+    EXPECT_GE(tracked.memberOf.size(), std::size_t{N} + 1);
     EXPECT_LE(bytes, BYTES_PER_ID * (first + IDS));
     stopTracking();
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "store/speed.h"
+
 namespace telvo::test {
 
 std::string literalRegex(const std::string& text) {

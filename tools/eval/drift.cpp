@@ -353,6 +353,18 @@ void drift(const DriftOptions& options, std::ostream& out, std::ostream& err) {
     const std::vector<std::uint32_t> measured =
         measuredSnapshots(run.changeFiles, options.series.every);
     const std::size_t count = measured.size();
+    const fs::path folder = options.outDir.empty()
+                                ? defaultDriftFolder(files.snapshots[0], run.threshold)
+                                : options.outDir;
+    {
+        std::vector<std::string> more;
+        if (!idsPath.empty()) more.push_back(idsPath);
+        for (std::size_t i = 0; scored && i < count; ++i) {
+            more.push_back(options.truthPrefix + "_" + std::to_string(measured[i]) + ".cover");
+        }
+        refuseOutputsOverTheRun({(folder / "drift.tsv").string(), (folder / "series.svg").string()},
+                                files, more, "; choose another --out");
+    }
 
     // The dynamic covers and the truths first, so that a missing file ends the run before
     // the static runs.
@@ -440,9 +452,7 @@ void drift(const DriftOptions& options, std::ostream& out, std::ostream& err) {
     track.title = options.title;
     const std::string picture =
         trackedRunPicture(track, driftPanel(rows, orders, options.series.seed));
-    const fs::path folder = options.outDir.empty()
-                                ? defaultDriftFolder(files.snapshots[0], run.threshold)
-                                : options.outDir;
+
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <mutex>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "common/capacities.h"
 #include "common/cover.h"
+#include "common/same_file.h"
 #include "gen/rng.h"
 #include "measures.h"
 #include "output_files.h"
@@ -119,6 +119,21 @@ std::string textOf(double x) {
 }
 
 }  // namespace
+
+void refuseOutputsOverTheRun(const std::vector<std::string>& outputs, const RunFiles& files,
+                             const std::vector<std::string>& more, const std::string& advice) {
+    std::vector<std::string> inputs = files.snapshots;
+    inputs.insert(inputs.end(), files.communityFiles.begin(), files.communityFiles.end());
+    inputs.insert(inputs.end(), more.begin(), more.end());
+    const auto same = common::outputThatIsAnInput(inputs, outputs);
+    if (!same) return;
+    const std::string& input = inputs[same->input];
+    const std::string& output = outputs[same->output];
+    const bool named = fs::path(output).lexically_normal() == fs::path(input).lexically_normal();
+    throw common::ConflictError(
+        output + (named ? " is a file of the run" : " leads to " + input + ", a file of the run,") +
+        " and would be replaced" + advice);
+}
 
 std::uint64_t shuffleSeed(std::uint64_t seed, std::uint32_t snapshot, std::uint32_t order) {
     return gen::Rng(seed).fork((std::uint64_t{snapshot} << 32) | order).next();
@@ -260,19 +275,11 @@ std::size_t medoidCover(const std::vector<SnapshotCover>& covers,
 void recompute(const RecomputeOptions& options, std::ostream& out, std::ostream& err) {
     const RunArguments& run = options.run;
     const RunFiles files = runFiles(run.prefix, run.changeFiles, run.threshold);
-    // Never over a file of the run: its snapshots and telvo's own community files.
-    std::set<fs::path> inputs;
-    for (const auto* list : {&files.snapshots, &files.communityFiles}) {
-        for (const std::string& f : *list) inputs.insert(fs::weakly_canonical(f));
-    }
     std::vector<std::string> outputs;
     for (const std::string& snapshot : files.snapshots) {
         outputs.push_back(staticCommunityFileName(snapshot, run.threshold));
-        if (inputs.count(fs::weakly_canonical(outputs.back())) > 0) {
-            throw tools::InputError("the recompute of " + snapshot + " would be written over " +
-                                    outputs.back() + ", a file of the run");
-        }
     }
+    refuseOutputsOverTheRun(outputs, files, {}, "");
     const std::vector<StaticSnapshot> series =
         runStaticSeries(files, run.thresholdText, options.series, err);
     const std::uint32_t orders = options.series.orders;

@@ -77,6 +77,11 @@ void parallelFor(std::size_t count, std::uint32_t threads,
 std::size_t medoidCover(const std::vector<SnapshotCover>& covers,
                         const std::vector<std::uint32_t>& present);
 
+// Throws ConflictError (a usage error) when an output is, under some name, a snapshot file, a
+// community file of the run or one of more: that output, the file it leads to, and advice.
+void refuseOutputsOverTheRun(const std::vector<std::string>& outputs, const RunFiles& files,
+                             const std::vector<std::string>& more, const std::string& advice);
+
 struct RecomputeOptions {
     RunArguments run;
     StaticSeriesOptions series;  // every is 1

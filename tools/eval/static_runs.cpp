@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t endingSignal = 0;
-
-extern "C" void noteEndingSignal(int signal) { endingSignal = signal; }
-
 constexpr const char* BASE_NAME = "g_0.txt";
 constexpr const char* CHANGE_NAME = "g_1.txt";
 constexpr const char* TIME_LABEL = "Time taken = ";
@@ -111,21 +106,9 @@ StaticRuns::StaticRuns(std::string thresholdText, std::uint32_t jobs)
       scratch_("static"),
       environment_(childEnvironment(jobs_)) {
     acceptThreshold(thresholdText_.c_str(), threshold_);
-    // No SA_RESTART: a signal breaks the wait for a run, which then ends the program.
-    struct sigaction caught = {};
-    caught.sa_handler = noteEndingSignal;
-    sigemptyset(&caught.sa_mask);
-    endingSignal = 0;
-    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
-        ::sigaction(ENDING_SIGNALS[i], &caught, &previous_[i]);
-    }
-    catching_ = true;
 }
 
-StaticRuns::~StaticRuns() {
-    killRunning();
-    restoreSignals();
-}
+StaticRuns::~StaticRuns() { killRunning(); }
 
 void StaticRuns::killRunning() {
     for (const Run& r : runs_) {
@@ -142,28 +125,8 @@ void StaticRuns::killRunning() {
     waiting_.clear();
 }
 
-void StaticRuns::restoreSignals() {
-    if (!catching_) return;
-    for (std::size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
-        ::sigaction(ENDING_SIGNALS[i], &previous_[i], nullptr);
-    }
-    catching_ = false;
-}
-
-void StaticRuns::endIfSignalled() {
-    const int signal = endingSignal;
-    if (signal == 0) return;
-    killRunning();
-    std::error_code ec;
-    fs::remove_all(scratch_.path(), ec);
-    restoreSignals();
-    ::raise(signal);  // as the caller's own handling has it; by default the program ends
-    endingSignal = 0;
-    throw tools::InputError("interrupted by signal " + std::to_string(signal));
-}
-
 std::size_t StaticRuns::add(const std::string& graph, bool grow, std::string what) {
-    endIfSignalled();
+    stopIfInterrupted();
     while (waiting_.size() >= jobs_ && !failed_) waitForOne();
     if (failed_) throwFirstFailure();
     const std::size_t index = runs_.size();
@@ -203,7 +166,8 @@ void StaticRuns::start(std::size_t index) {
     if (child < 0) throw tools::InputError(std::string("cannot start telvo: ") + strerror(errno));
     if (child == 0) {
         // Only calls that are safe between fork and exec. A run ends with this program even
-        // when it is killed outright (SIGKILL), which no handler sees.
+        // when it is killed outright (SIGKILL), which no handler sees; the signals the guard
+        // catches get their default action back at the exec.
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(126);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -224,7 +188,7 @@ void StaticRuns::waitForOne() {
     pid_t pid = -1;
     while ((pid = ::waitpid(-1, &raw, 0)) < 0) {
         if (errno != EINTR) throw tools::InputError("cannot wait for telvo");
-        endIfSignalled();
+        stopIfInterrupted();
     }
     const auto it = std::find_if(runs_.begin(), runs_.end(),
                                  [&](const Run& r) { return r.pid == pid && !r.ended; });
@@ -274,8 +238,7 @@ void StaticRuns::throwFirstFailure() {
 
 std::vector<StaticResult> StaticRuns::finish() {
     while (running_ > 0) waitForOne();
-    endIfSignalled();
-    restoreSignals();
+    stopIfInterrupted();
     if (failed_) throwFirstFailure();
     return std::move(results_);
 }

@@ -10,14 +10,12 @@
 // gets the cores divided by the jobs as its TELVO_THREADS (at least 1), so that the runs do
 // not crowd the machine; a TELVO_THREADS the user set is passed as it is.
 //
-// While runs are queued, SIGINT, SIGTERM and SIGHUP end the program as they would, but only
-// after every run going has been killed and reaped and the scratch folder removed, so that no
-// telvo outlives a killed caller; their own handling comes back once the runs have ended.
-// Killed outright (SIGKILL), the program takes its runs along too (each gets SIGKILL when it
-// goes), but leaves the scratch folder behind.
+// While the object lives, SIGINT, SIGTERM and SIGHUP are caught (telvo_process.h's
+// SignalGuard): the next wait or add throws Interrupted, and as the object goes every run still
+// going is killed and reaped, the scratch folder removed, and the process ended by the signal,
+// so that no telvo outlives a killed caller. Killed outright (SIGKILL), the program takes its
+// runs along too (each gets SIGKILL when it goes), but leaves the scratch folder behind.
 #pragma once
-
-#include <signal.h>
 
 #include <sys/types.h>
 
@@ -74,10 +72,9 @@ private:
     void waitForOne();
     void collect(std::size_t index);
     [[noreturn]] void throwFirstFailure();
-    void endIfSignalled();
     void killRunning();
-    void restoreSignals();
 
+    SignalGuard guard_;  // first made, last gone: after the runs and the scratch folder
     std::string telvo_;
     std::string thresholdText_;
     double threshold_ = 0;
@@ -89,8 +86,6 @@ private:
     std::deque<std::size_t> waiting_;  // written, not started
     std::size_t running_ = 0;
     bool failed_ = false;
-    bool catching_ = false;  // the handlers below are in place
-    struct sigaction previous_[3] = {};
     std::size_t done_ = 0;
 };
 

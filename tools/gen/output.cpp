@@ -308,7 +308,8 @@ private:
 // does not write (change files and covers beyond its last snapshot, network.dat and
 // community.dat): they would stand beside the new series as if they were its own. A
 // manifest of another tool, or none, names nothing to remove.
-std::vector<std::string> earlierFiles(const std::string& manifest, const common::OutputSet& set) {
+std::vector<std::string> earlierFiles(const Params& params, const std::string& manifest,
+                                      const common::OutputSet& set) {
     std::vector<std::string> stale;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(manifest, ec)) return stale;
@@ -324,9 +325,16 @@ std::vector<std::string> earlierFiles(const std::string& manifest, const common:
     for (const auto& [path, text] : set.files()) {
         written.insert(std::filesystem::path(path).lexically_normal().string());
     }
+    // Only names a run of this prefix writes, in the folder itself: a manifest edited by
+    // hand must not make the generator remove anything else.
+    const std::string stem = params.filePrefix() + "_";
+    const auto ours = [&](const std::string& name) {
+        return name.find('/') == std::string::npos &&
+               (name.rfind(stem, 0) == 0 || name == "network.dat" || name == "community.dat");
+    };
     for (const common::ManifestFile& f : earlier.files) {
         const std::string path = (folder / f.name).lexically_normal().string();
-        if (written.count(path) == 0) stale.push_back((folder / f.name).string());
+        if (ours(f.name) && written.count(path) == 0) stale.push_back((folder / f.name).string());
     }
     return stale;
 }
@@ -363,7 +371,7 @@ Report writeHistory(const Params& params, const History& history, std::uint32_t 
     commit.header = common::GEN_MANIFEST;
     commit.command = params.command;
     commit.baseFile = snapshotPath(params, 0, ".txt");
-    commit.staleFiles = [&] { return earlierFiles(commit.manifest, set); };
+    commit.staleFiles = [&] { return earlierFiles(params, commit.manifest, set); };
     common::commitSeries(set, commit);
     return report;
 }

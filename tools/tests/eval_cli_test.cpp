@@ -1018,15 +1018,29 @@ TEST_F(DriftRun, RecomputeThatCannotWriteOneFileWritesNone) {
     EXPECT_EQ(filesBelow(dir).size(), 8u);  // the run's six files and the two old ones
 }
 
-TEST_F(DriftRun, RecomputeNeverWritesOverAFileOfTheRun) {
+TEST_F(DriftRun, NeitherVerbWritesOverAFileOfTheRun) {
     writeCliques();
     fs::create_symlink("g_1_CID_TELVO_70.txt", dir / "g_1_CID_STATIC_70.txt");
     const Outcome o = run("recompute g 2 0.7");
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err,
-              "telvo-eval recompute: the recompute of g_1.txt would be written over "
-              "g_1_CID_STATIC_70.txt, a file of the run\n");
+              "telvo-eval recompute: g_1_CID_STATIC_70.txt leads to g_1_CID_TELVO_70.txt, a file "
+              "of the run, and would be replaced\n");
     EXPECT_EQ(slurp(dir / "g_1_CID_TELVO_70.txt"), "1 2 3 4 5 \n4 5 6 7 8 \n9 10 11 12 \n");
+    // drift's table over its --ids map.
+    write("t_0.cover", "1 2 3 4 5\n");
+    write("t_1.cover", "1 2 3 4 5\n");
+    write("t_2.cover", "1 2 3 5\n");
+    std::string map;
+    for (int v = 1; v <= 12; ++v) map += std::to_string(v) + "\t" + std::to_string(v) + "\n";
+    fs::create_directories(dir / "out");
+    write("out/drift.tsv", map);
+    const Outcome d = run("drift g 2 0.7 --truth t --ids out/drift.tsv --out out");
+    EXPECT_EQ(d.status, 2);
+    EXPECT_EQ(d.err,
+              "telvo-eval drift: out/drift.tsv is a file of the run and would be replaced; choose "
+              "another --out\n");
+    EXPECT_EQ(slurp(dir / "out" / "drift.tsv"), map);
 }
 
 TEST_F(DriftRun, AFailedStaticRunEndsWithTelvosMessageAndLeavesNothing) {

@@ -402,6 +402,33 @@ TEST_F(GenSeries, AFullDiskLeavesTheEarlierSeriesAsItWas) {
     }
 }
 
+// A shorter series over a longer one: the files the earlier manifest listed and this run does
+// not write go (they would pass for its own), and nothing else, not even a file a manifest
+// edited by hand names outside the prefix's files.
+TEST_F(GenSeries, AShorterSeriesRemovesTheEarlierOnesFilesAndNothingElse) {
+    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("1")))));
+    write("victim.txt", "keep\n");
+    write("out/small_notes.txt", "keep\n");
+    std::string manifest = slurp(dir / "out" / "small.series");
+    const std::string sum(64, 'a');
+    manifest.insert(manifest.rfind("end\t"), "file\t../victim.txt\t5\t" + sum + "\n");
+    const std::size_t end = manifest.rfind("end\t");
+    const int files = std::atoi(manifest.c_str() + end + 4);
+    manifest = manifest.substr(0, end) + "end\t" + std::to_string(files + 1) + "\n";
+    write("out/small.series", manifest);
+    const Outcome o = shell(timed(TELVO_GEN_BINARY,
+                                  "--preset small --n 3000 --snapshots 3 "
+                                  "--quiet --seed 1 --out out"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::set<std::string> expected = {"small.series", "small_events.tsv", "small_notes.txt"};
+    for (int k = 0; k <= 3; ++k) {
+        expected.insert("small_" + std::to_string(k) + ".txt");
+        expected.insert("small_" + std::to_string(k) + ".cover");
+    }
+    EXPECT_EQ(entries(dir / "out"), expected);
+    EXPECT_EQ(slurp(dir / "victim.txt"), "keep\n");
+}
+
 // A link planted at a file's name is replaced, and what it led to stays as it was.
 TEST_F(GenSeries, APlantedLinkIsReplacedNotFollowed) {
     write("target.txt", "keep\n");

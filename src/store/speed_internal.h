@@ -1,11 +1,23 @@
-// The change tracking's hooks, called by the store's checked operations only.
+// The speed structures' hooks, called by the store's checked operations only.
 #pragma once
 
 #include <string>
 
-#include "store/store.h"
+#include "store/speed.h"
 
 namespace telvo {
+
+// ---- bit rows (rows.cpp) --------------------------------------------------------------------
+
+// Words of one row: a bit for every node id up to N.
+std::size_t rowWordCount();
+// Entry x was added to (removed from) u's list, or all of u's entries dropped, while rows are
+// kept.
+void noteRowEntryAdded(NodeId u, NodeId x);
+void noteRowEntryRemoved(NodeId u, NodeId x);
+void noteRowDropped(NodeId u);
+
+// ---- change tracking (tracking.cpp) ---------------------------------------------------------
 
 // Adjacency entry x of u appeared or disappeared: every community holding both u and x may
 // now score differently against another that holds both.
@@ -23,7 +35,6 @@ void noteEmptied(ComId c);
 // x is about to join c, or has just left it: edgeEnds[c] follows.
 void noteJoining(ComId c, NodeId x);
 void noteLeaving(ComId c, NodeId x);
-void resetTracking();
 // Empty when every marked community's marks are its members and are found in one probe,
 // else what differs (the checked build).
 std::string checkMarkedCommunities();
