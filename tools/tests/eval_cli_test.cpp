@@ -526,6 +526,39 @@ TEST_F(EvalRun, ACoverThatIsNoTextIsRefused) {
     EXPECT_EQ(nodes.err, "telvo-eval score: nul.txt:1: not a text file (byte 0x00)\n");
 }
 
+// A cover saved with old Mac line ends (lone carriage returns) was read as one community of
+// every member: NMI max 0 against the same cover, exit 0. Its lone CRs now end its lines, in
+// every form; a file that mixes them with line feeds is refused, as telvo-prep refuses such
+// an edge list, naming the first line that ends in a lone CR.
+TEST_F(EvalRun, LoneCarriageReturnsEndACoversLines) {
+    write("lf.txt", "1 2 3\n4 5 6\n\n7 8\n");
+    write("cr.txt", "1 2 3\r4 5 6\r\r7 8\r");
+    write("crlf.txt", "1 2 3\r\n4 5 6\r\n\r\n7 8\r\n");
+    write("bynode.tsv", "node\tcommunity\r1\ta\r2\ta\r3\ta\r4\tb\r5\tb\r6\tb\r7\tc\r8\tc");
+    const Outcome same = run("score lf.txt lf.txt");
+    ASSERT_EQ(same.status, 0) << same.err;
+    for (const char* form : {"cr.txt", "crlf.txt", "bynode.tsv"}) {
+        const Outcome o = run(std::string("score ") + form + " lf.txt");
+        EXPECT_EQ(o.status, 0) << form << ": " << o.err;
+        EXPECT_EQ(o.err, "") << form;
+        // found empty lines: the by-node file has none to count
+        const std::string expected =
+            std::string(form) == "bynode.tsv"
+                ? std::regex_replace(same.out, std::regex("found empty lines = 1"),
+                                     "found empty lines = 0")
+                : same.out;
+        EXPECT_EQ(o.out, expected) << form;
+    }
+    write("mixed.txt", "1 2 3\n4 5 6\r7 8\n");
+    const Outcome mixed = run("score mixed.txt lf.txt");
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.out, "");
+    EXPECT_EQ(mixed.err,
+              "telvo-eval score: mixed.txt:2: the line ends in a lone carriage return (an old "
+              "Mac line end), while other lines end in line feeds; convert the line ends first "
+              "(tr '\\r' '\\n' for a Mac file, dos2unix for a Windows one)\n");
+}
+
 TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
     writeRun();
     write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n7\tgus\n8\thal\n9\tivy\n");
