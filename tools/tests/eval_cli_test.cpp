@@ -499,10 +499,12 @@ TEST_F(EvalRun, NodesFromAnEdgeListSkipItsCommentsHeaderAndWeights) {
     const Outcome o = run("score found.txt truth.txt --nodes edges.csv");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("\nnodes = 5\n"), std::string::npos) << o.out;
-    // A list of labels serves as well, a single line of them included.
+    // A list of labels serves as well, a single line of them included, at tabs too (a pair
+    // at a tab is no cover whose form must be told).
     write("nodes.txt", "1\n9\n# a comment\n10\n");
     write("line.txt", "1 9 10\n");
-    for (const char* list : {"nodes.txt", "line.txt"}) {
+    write("tabs.txt", "9\t10\n");
+    for (const char* list : {"nodes.txt", "line.txt", "tabs.txt"}) {
         const Outcome l = run(std::string("score found.txt truth.txt --nodes ") + list);
         EXPECT_NE(l.out.find("\nnodes = 5\n"), std::string::npos) << list << l.out;
     }
