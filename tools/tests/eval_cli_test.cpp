@@ -1224,6 +1224,29 @@ TEST_P(RefusedCall, OneLineOnStandardErrorAndTheStatus) {
 INSTANTIATE_TEST_SUITE_P(BadArguments, RefusedCall, ::testing::ValuesIn(BAD_CALLS),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// A TMPDIR that is no folder (missing, or a file) ended every verb that runs telvo with an
+// uncaught library exception: "terminate called", abort, status 134.
+TEST_F(EvalRun, ATemporaryDirectoryThatIsNoFolderIsOneLineAndStatusOne) {
+    writeRun();
+    write("file", "");
+    for (const char* tmpdir : {"/nonexistent/telvo", "file"}) {
+        for (const char* verb : {"sweep run_0.txt 0.7", "drift run 2 0.7", "recompute run 2 0.7"}) {
+            const Outcome o = run(verb, std::string("TMPDIR=") + tmpdir);
+            EXPECT_EQ(o.status, 1) << verb << " " << tmpdir << ": " << o.err;
+            EXPECT_EQ(o.out, "") << verb;
+            const std::string name = verb;
+            EXPECT_EQ(
+                o.err.rfind("telvo-eval " + name.substr(0, name.find(' ')) +
+                                ": cannot make a temporary folder in " + tmpdir + " (TMPDIR): ",
+                            0),
+                0u)
+                << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "run_0_CID_STATIC_70.txt"));
+}
+
 TEST_F(EvalRun, HelpOnEveryVerb) {
     for (const char* verb :
          {"score", "score-series", "track", "sweep", "events", "drift", "recompute"}) {
