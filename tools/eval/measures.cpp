@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <map>
 
 #include "holders.h"
@@ -209,56 +210,145 @@ double nmiMax(const Communities& x, const Communities& y, std::uint32_t n) {
     return nmiMaxFrom(x, y, n, conditionalEntropies(x, y, n), conditionalEntropies(y, x, n));
 }
 
-double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n) {
-    if (n < 2) return 1.0;
-    const Holders inX(x);
-    const Holders inY(y);
-    // For the current node i, the later nodes j it shares a community with: countX[j] and
-    // countY[j] communities, valid while seen[j] == i + 1.
-    std::vector<std::uint32_t> countX(n, 0);
-    std::vector<std::uint32_t> countY(n, 0);
-    std::vector<std::uint32_t> seen(n, 0);
-    std::vector<std::uint32_t> later;
-    std::vector<std::uint64_t> histX(1, 0);  // pairs with t_X = j, for j >= 1
-    std::vector<std::uint64_t> histY(1, 0);
-    std::vector<std::uint64_t> agree(1, 0);  // pairs with t_X = t_Y = j, for j >= 1
-    std::uint64_t visited = 0;               // pairs with t_X > 0 or t_Y > 0
-    const auto collect = [&](const Holders& in, const Communities& cover,
-                             std::vector<std::uint32_t>& count, std::uint32_t i) {
-        for (const std::uint32_t* c = in.begin(i); c != in.end(i); ++c) {
-            const Community& members = cover[*c];
-            for (auto j = std::upper_bound(members.begin(), members.end(), i); j != members.end();
-                 ++j) {
-                if (seen[*j] != i + 1) {
-                    seen[*j] = i + 1;
-                    countX[*j] = 0;
-                    countY[*j] = 0;
-                    later.push_back(*j);
-                }
-                ++count[*j];
+namespace {
+
+// What Omega is made of, over the node pairs that share a community in either cover: how many
+// have t_X = j (histX[j], j >= 1), t_Y = j, and t_X = t_Y = j, and how many there are.
+struct PairCounts {
+    std::vector<std::uint64_t> histX = {0};
+    std::vector<std::uint64_t> histY = {0};
+    std::vector<std::uint64_t> agree = {0};
+    std::uint64_t visited = 0;
+
+    // `pairs` pairs with t_X = a and t_Y = b
+    void add(std::uint32_t a, std::uint32_t b, std::uint64_t pairs) {
+        if ((a == 0 && b == 0) || pairs == 0) return;
+        visited += pairs;
+        if (a > 0) bump(histX, a, pairs);
+        if (b > 0) bump(histY, b, pairs);
+        if (a == b) bump(agree, a, pairs);
+    }
+    static void bump(std::vector<std::uint64_t>& hist, std::uint32_t j, std::uint64_t pairs) {
+        if (j >= hist.size()) hist.resize(j + std::size_t{1}, 0);
+        hist[j] += pairs;
+    }
+};
+
+// The nodes in groups of those that stand in the same communities of both covers. Two nodes
+// of one group share all of them; two of different groups share what the groups' lists
+// share. So the pairs are counted one pair of groups at a time, weighted by the groups'
+// sizes: a community costs the square of the distinct groups among its members, never more
+// than the square of its members, and one that a cover's other communities do not cut (a
+// giant against a truth of small communities: a group per small one) costs what its
+// members cost.
+class Groups {
+public:
+    Groups(const Communities& x, const Communities& y, std::uint32_t n) : inX_(x), inY_(y) {
+        std::vector<std::uint32_t> nodes;
+        for (std::uint32_t v = 0; v < n; ++v) {
+            if (inX_.begin(v) != inX_.end(v) || inY_.begin(v) != inY_.end(v)) nodes.push_back(v);
+        }
+        std::sort(nodes.begin(), nodes.end(),
+                  [this](std::uint32_t u, std::uint32_t v) { return compare(u, v) < 0; });
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            if (k == 0 || compare(nodes[k - 1], nodes[k]) != 0) {
+                first_.push_back(nodes[k]);
+                size_.push_back(0);
+            }
+            ++size_.back();
+        }
+        groupsInX_.resize(x.size());
+        groupsInY_.resize(y.size());
+        for (std::uint32_t g = 0; g < first_.size(); ++g) {
+            for (const std::uint32_t* c = inX_.begin(first_[g]); c != inX_.end(first_[g]); ++c) {
+                groupsInX_[*c].push_back(g);
+            }
+            for (const std::uint32_t* c = inY_.begin(first_[g]); c != inY_.end(first_[g]); ++c) {
+                groupsInY_[*c].push_back(g);
             }
         }
-    };
-    const auto bump = [](std::vector<std::uint64_t>& hist, std::uint32_t j) {
-        if (j >= hist.size()) hist.resize(j + std::size_t{1}, 0);
-        ++hist[j];
-    };
-    for (std::uint32_t i = 0; i < n; ++i) {
-        collect(inX, x, countX, i);
-        collect(inY, y, countY, i);
-        visited += later.size();
-        for (const std::uint32_t j : later) {
-            if (countX[j] > 0) bump(histX, countX[j]);
-            if (countY[j] > 0) bump(histY, countY[j]);
-            if (countX[j] == countY[j]) bump(agree, countX[j]);
-        }
-        later.clear();
     }
+
+    // Every pair of nodes that shares a community; work counts the steps over pairs of groups.
+    PairCounts countPairs(std::uint64_t& work) const {
+        PairCounts counts;
+        const std::uint32_t groups = static_cast<std::uint32_t>(first_.size());
+        // for the current group g, the later groups h it shares communities with: countX[h]
+        // and countY[h] of them, valid while seen[h] == g + 1
+        std::vector<std::uint32_t> countX(groups, 0);
+        std::vector<std::uint32_t> countY(groups, 0);
+        std::vector<std::uint32_t> seen(groups, 0);
+        std::vector<std::uint32_t> later;
+        const auto collect = [&](const Holders& in,
+                                 const std::vector<std::vector<std::uint32_t>>& groupsIn,
+                                 std::vector<std::uint32_t>& count, std::uint32_t g) {
+            for (const std::uint32_t* c = in.begin(first_[g]); c != in.end(first_[g]); ++c) {
+                const std::vector<std::uint32_t>& list = groupsIn[*c];
+                for (auto h = std::upper_bound(list.begin(), list.end(), g); h != list.end(); ++h) {
+                    ++work;
+                    if (seen[*h] != g + 1) {
+                        seen[*h] = g + 1;
+                        countX[*h] = 0;
+                        countY[*h] = 0;
+                        later.push_back(*h);
+                    }
+                    ++count[*h];
+                }
+            }
+        };
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            const std::uint64_t size = size_[g];
+            counts.add(listed(inX_, g), listed(inY_, g), size * (size - 1) / 2);
+            collect(inX_, groupsInX_, countX, g);
+            collect(inY_, groupsInY_, countY, g);
+            for (const std::uint32_t h : later) counts.add(countX[h], countY[h], size * size_[h]);
+            later.clear();
+        }
+        return counts;
+    }
+
+private:
+    // Orders nodes by their communities in x, then in y.
+    int compare(std::uint32_t u, std::uint32_t v) const {
+        const auto lists = [](const Holders& in, std::uint32_t a, std::uint32_t b) {
+            return std::lexicographical_compare_three_way(in.begin(a), in.end(a), in.begin(b),
+                                                          in.end(b));
+        };
+        auto order = lists(inX_, u, v);
+        if (order == 0) order = lists(inY_, u, v);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
+    std::uint32_t listed(const Holders& in, std::uint32_t g) const {
+        return static_cast<std::uint32_t>(in.end(first_[g]) - in.begin(first_[g]));
+    }
+
+    Holders inX_;
+    Holders inY_;
+    std::vector<std::uint32_t> first_;  // a node of each group, whose lists are the group's
+    std::vector<std::uint64_t> size_;   // nodes of each group
+    std::vector<std::vector<std::uint32_t>> groupsInX_;  // groups of each community, ascending
+    std::vector<std::vector<std::uint32_t>> groupsInY_;
+};
+
+}  // namespace
+
+double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n) {
+    return omegaIndex(x, y, n, nullptr);
+}
+
+double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n,
+                  std::uint64_t* work) {
+    if (n < 2) return 1.0;
+    std::uint64_t steps = 0;
+    const PairCounts counts = Groups(x, y, n).countPairs(steps);
+    if (work != nullptr) *work = steps;
     const double m = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1);
     double sharedX = 0;  // pairs with t_X >= 1
     double sharedY = 0;
     double sameShared = 0;  // sum over j >= 1 of N_jX N_jY
     double agreeing = 0;    // pairs with t_X = t_Y >= 1
+    const std::vector<std::uint64_t>& histX = counts.histX;
+    const std::vector<std::uint64_t>& histY = counts.histY;
     for (std::size_t j = 1; j < std::max(histX.size(), histY.size()); ++j) {
         const double a = j < histX.size() ? static_cast<double>(histX[j]) : 0.0;
         const double b = j < histY.size() ? static_cast<double>(histY[j]) : 0.0;
@@ -266,11 +356,13 @@ double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n) {
         sharedY += b;
         sameShared += a * b;
     }
-    for (std::size_t j = 1; j < agree.size(); ++j) agreeing += static_cast<double>(agree[j]);
+    for (std::size_t j = 1; j < counts.agree.size(); ++j) {
+        agreeing += static_cast<double>(counts.agree[j]);
+    }
     // 1 - Exp and 1 - Obs, written so that no two numbers near 1 are subtracted:
     // M^2 - (M - sX)(M - sY) - sum_j N_jX N_jY, and the pairs that disagree.
     const double notExpected = (m * (sharedX + sharedY) - sharedX * sharedY - sameShared) / (m * m);
-    const double disagreeing = (static_cast<double>(visited) - agreeing) / m;
+    const double disagreeing = (static_cast<double>(counts.visited) - agreeing) / m;
     if (!(notExpected > 0)) return disagreeing == 0 ? 1.0 : 0.0;
     return (notExpected - disagreeing) / notExpected;
 }

@@ -31,8 +31,8 @@
 // pairs, t_X and t_Y count the communities of each cover that hold both nodes. With A_j the
 // pairs where t_X = t_Y = j, N_jX the pairs where t_X = j and N_jY those where t_Y = j,
 //     Obs = sum_j A_j / M,   Exp = sum_j N_jX N_jY / M^2,   Omega = (Obs - Exp) / (1 - Exp).
-// Only pairs that share a community in one of the covers are visited; the pairs with
-// t = 0 are what is left of M.
+// Only pairs that share a community in one of the covers are counted, by groups of nodes that
+// stand in the same communities of both covers; the pairs with t = 0 are what is left of M.
 //
 // Best-match F1: for each community of one cover the best F1 = 2|A & B| / (|A| + |B|) against
 // any community of the other, averaged over the first cover; both directions, and their
@@ -66,6 +66,10 @@ Scores scoreCovers(const Communities& found, const Communities& truth, std::uint
 double nmiMax(const Communities& x, const Communities& y, std::uint32_t n);
 double nmiLfk(const Communities& x, const Communities& y, std::uint32_t n);
 double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n);
+// The same, with work (when given) set to the steps taken over pairs of groups of nodes that
+// stand in the same communities (see measures.cpp): the square of the distinct groups in each
+// community at most, never the square of its members where its members fall in few groups.
+double omegaIndex(const Communities& x, const Communities& y, std::uint32_t n, std::uint64_t* work);
 // Average over the communities of `from` of the best F1 against any community of `to`.
 double bestMatchF1(const Communities& from, const Communities& to, std::uint32_t n);
 

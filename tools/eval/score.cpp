@@ -165,7 +165,9 @@ std::vector<std::string> readNodeSet(const std::string& path) {
         }
         return nodes;
     }
-    for (const auto& line : tools::parseCover(text).communities) {
+    // Every word of every line, whatever shape the lines have: a list of labels, or a cover.
+    const tools::CoverReading asLines{tools::CoverForm::Lines, ""};
+    for (const auto& line : tools::parseCover(text, path, asLines).communities) {
         if (line.front().front() == '#' || line.front().front() == '%') continue;
         nodes.insert(nodes.end(), line.begin(), line.end());
     }

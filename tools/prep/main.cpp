@@ -36,6 +36,8 @@ const char* const OVERVIEW =
     "`telvo-prep <verb> --help` describes a verb and its options.\n";
 
 const char* const READ_HELP =
+    "  IN may be compressed (gzip, bzip2, xz or zstd, told by its first bytes); it must be\n"
+    "  a regular file, not a pipe or a device.\n"
     "  --delimiter tab|comma|space|auto\n"
     "                   how fields are separated: tabs only, CSV (with \"...\" quoting),\n"
     "                   blanks and tabs; auto (the default) takes tabs when every line holds\n"

@@ -299,6 +299,29 @@ TEST(SlowComputation, OmegaAndBothNmisAgreeOnRandomSmallCovers) {
     EXPECT_GT(disjointPassing, 10) << "the random covers must exercise pairs without overlap";
 }
 
+// The fault: Omega visited every pair of co-members, so one community of 100,000 members
+// took 5 * 10^9 steps (score took 30 s, and did not end in a minute on 1.4 million members).
+// Pairs are now counted by groups of nodes that stand in the same communities of both
+// covers: here six groups (x's large community alone or with the small one, y's halves alone
+// or with its small one), against 179,700 pairs of co-members, counted as steps instead of
+// timed. The value is the direct computation's over every pair.
+TEST(Omega, ALargeCommunityCostsItsGroupsNotItsPairs) {
+    constexpr std::uint32_t n = 600;
+    std::vector<Set> x(2);
+    std::vector<Set> y(3);
+    for (std::uint32_t v = 0; v < n; ++v) {
+        x[0].insert(v);
+        y[v < n / 2 ? 0 : 1].insert(v);
+    }
+    for (std::uint32_t v = 0; v < 10; ++v) x[1].insert(v);
+    for (std::uint32_t v = 290; v < 310; ++v) y[2].insert(v);
+    std::uint64_t work = 0;
+    const double omega = omegaIndex(asCommunities(x), asCommunities(y), n, &work);
+    EXPECT_NEAR(omega, slowOmega(x, y, n), 1e-12);
+    EXPECT_EQ(omegaIndex(asCommunities(x), asCommunities(y), n), omega);
+    EXPECT_LE(work, 36u);
+}
+
 // A pair without common members counts only where a community of that size shares nothing:
 // on 40 nodes, the single node 0 and a community of 30 that leaves it out pass the test for
 // the complementary terms; when the only community of 30 holds node 0, they do not meet.

@@ -255,6 +255,44 @@ TEST(SeriesPicture, EveryElementLiesInsideTheCanvasWhateverTheTitle) {
     expectInsideTheCanvas(drawSeries(hostilePicture("short")));
 }
 
+// drift's panel under the hostile picture: snapshots 0, 2 and 3 measured, an Omega below 0, a
+// largest community of 6,000 members, a 20-digit seed in the legend.
+TEST(SeriesPicture, TheDriftPanelLiesInsideTheCanvasAndPlotsEachMeasuredSnapshot) {
+    SeriesPicture p = hostilePicture("t");
+    const std::string without = drawSeries(p);
+    EXPECT_EQ(without.find("Dynamic covers against a recompute"), std::string::npos);
+    p.drift.snapshots = {0, 2, 3};
+    p.drift.omega = {1, -0.1, 0.4};
+    p.drift.nmiMax = {1, 0.33, 0.9};
+    p.drift.omegaLow = {0.9, 0.8, 0.85};
+    p.drift.omegaHigh = {0.95, 0.9, 0.86};
+    p.drift.nmiMaxLow = {0.97, 0.96, 0.95};
+    p.drift.nmiMaxHigh = {0.99, 0.98, 0.97};
+    p.drift.largestDynamic = {6000, 10, 5900};
+    p.drift.largestRecompute = {6000, 10, 1200};
+    p.drift.orders = "3 shuffled orders, seed 18446744073709551615";
+    const std::string svg = drawSeries(p);
+    expectInsideTheCanvas(svg);
+    // The lines of the agreement chart (Omega solid, NMI max dashed) and of the largest
+    // communities: a point at each measured snapshot's tick.
+    std::size_t lines = 0;
+    for (const Element& e : elementsOf(svg)) {
+        if (e.tag != "polyline" || e.attributes.at("stroke-width") != "2") continue;
+        const std::vector<double> xy = numbersIn(e.attributes.at("points"));
+        if (xy.size() != 6) continue;
+        ++lines;
+        EXPECT_NEAR(xy[0], xOf(0, 4), 0.1);
+        EXPECT_NEAR(xy[2], xOf(2, 4), 0.1);
+        EXPECT_NEAR(xy[4], xOf(3, 4), 0.1);
+    }
+    EXPECT_EQ(lines, 4u);
+    EXPECT_NE(svg.find("the recompute against 3 shuffled orders, seed 18446744073709551615"),
+              std::string::npos);
+    // The panel only adds: what stood before it is drawn as without it.
+    const std::string head = without.substr(without.find("<text"));
+    EXPECT_NE(svg.find(head.substr(0, head.rfind("</svg>"))), std::string::npos);
+}
+
 TEST(SeriesPicture, ALongTitleIsCutWithAnEllipsis) {
     for (const Element& e : elementsOf(drawSeries(hostilePicture(std::string(300, 'w'))))) {
         if (e.tag != "text" || e.attributes.at("y") != "30") continue;

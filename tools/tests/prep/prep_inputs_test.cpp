@@ -124,6 +124,23 @@ TEST_P(CompressedInputs, ReadAsThePlainFile) {
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedInputs, ::testing::ValuesIn(COMPRESSORS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// telvo-eval reads a user's files through the same opening: a compressed cover and truth
+// score as the plain ones.
+TEST_F(PrepInputs, EvalScoresCompressedCoversAsThePlainOnes) {
+    write("found.txt", "a b c\nc d e\n");
+    write("truth.txt", "a b c\nd e\n");
+    ASSERT_EQ(shell("gzip -c found.txt >found.txt.gz && gzip -c truth.txt >truth.gz"), 0);
+    const auto score = [&](const std::string& args) {
+        const int raw = shell("timeout 20 '" + std::string(TELVO_EVAL_BINARY) + "' score " + args +
+                              " >.stdout 2>.stderr </dev/null");
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << read(".stderr");
+        return read(".stdout");
+    };
+    const std::string plain = score("found.txt truth.txt");
+    EXPECT_NE(plain, "");
+    EXPECT_EQ(score("found.txt.gz truth.gz"), plain);
+}
+
 // Without the decompressor on the PATH the error names it and its package.
 TEST_F(PrepInputs, MissingDecompressorIsNamed) {
     if (!have("xz")) GTEST_SKIP() << "xz is not installed";
