@@ -1203,6 +1203,12 @@ const BadCall BAD_CALLS[] = {
      "telvo-eval sweep: options --no-ids, --force and --truth-form need --truth"},
     {"score a b --truth-form dat", 2,
      "telvo-eval score: option --truth-form takes lines, numbered or by-node, not 'dat'"},
+    // A value given twice: the first was dropped without a word.
+    {"track p 3 0.7 --out a --out=b", 2, "telvo-eval track: option --out is given twice"},
+    {"drift p 3 0.7 --truth t --truth t", 2, "telvo-eval drift: option --truth is given twice"},
+    {"score a b --nodes x --nodes y", 2, "telvo-eval score: option --nodes is given twice"},
+    {"recompute p 3 0.7 --orders 1 --orders=2", 2,
+     "telvo-eval recompute: option --orders is given twice"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
