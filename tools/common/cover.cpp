@@ -369,6 +369,8 @@ std::string readWholeFile(const std::string& path) { return readInput(path, fals
 std::string readTextFile(const std::string& path) {
     // The read stops at the first block of binary data, which the text check then names.
     std::string text = readInput(path, true);
+    // A UTF-8 byte-order mark (Notepad's, a spreadsheet's) is no part of the first label.
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
     requireText(text, path);
     return text;
 }

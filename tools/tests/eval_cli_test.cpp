@@ -559,6 +559,27 @@ TEST_F(EvalRun, LoneCarriageReturnsEndACoversLines) {
               "(tr '\\r' '\\n' for a Mac file, dos2unix for a Windows one)\n");
 }
 
+// A cover or a --nodes list saved with a UTF-8 byte-order mark (Notepad, a spreadsheet's
+// "CSV UTF-8") had the mark read into its first member, a node of its own: NMI max 0.57
+// for a cover against itself, exit 0. The mark is taken off, as telvo-prep takes it off an
+// edge list.
+TEST_F(EvalRun, AByteOrderMarkIsNoPartOfTheFirstMember) {
+    write("plain.txt", "1 2 3\n4 5 6\n");
+    write("marked.txt",
+          "\xef\xbb\xbf"
+          "1 2 3\n4 5 6\n");
+    write("nodes.txt",
+          "\xef\xbb\xbf"
+          "1\n7\n");
+    const Outcome same = run("score plain.txt plain.txt --nodes nodes.txt");
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("\nnodes = 7\n"), std::string::npos) << same.out;
+    const Outcome marked = run("score marked.txt plain.txt --nodes nodes.txt");
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, same.out);
+    EXPECT_EQ(marked.err, "");
+}
+
 TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
     writeRun();
     write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n7\tgus\n8\thal\n9\tivy\n");
