@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "store/store.h"
@@ -307,5 +308,31 @@ std::uint32_t numWorkers();
 // taking part as worker 0; returns once every chunk is done.
 void forEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t, std::uint32_t)>& work);
+
+// Blocks 0..count-1 of work that the calling thread meets in order, each done either ahead by
+// a worker or in its turn by the caller, with the same results either way. From startAhead
+// on, the workers (not the calling thread) take the blocks in increasing order and run
+// work(block, worker) on each, worker >= 1; the caller asks turnOf(block) for every block in
+// order: Ahead where a worker has done it (what it wrote may be read), InTurn where the caller
+// is to do it itself. The caller never waits: a block still in a worker's hands is taken
+// back, and the worker may stop early where leftToCaller(block) (what it writes is not read).
+// With one worker nothing is taken ahead. endAhead waits until no worker is in a block, and
+// must come before anything that work reads changes; an AheadRun calls it however its scope
+// ends, and a fatal error before the process ends.
+enum class Turn : std::uint8_t { Ahead, InTurn };
+void startAhead(std::size_t count, const std::function<void(std::size_t, std::uint32_t)>& work);
+Turn turnOf(std::size_t block);
+bool leftToCaller(std::size_t block);
+void endAhead();
+struct AheadRun {
+    std::function<void(std::size_t, std::uint32_t)> work;  // held for the whole run
+    AheadRun(std::size_t count, std::function<void(std::size_t, std::uint32_t)> blockWork)
+        : work(std::move(blockWork)) {
+        startAhead(count, work);
+    }
+    ~AheadRun() { endAhead(); }
+    AheadRun(const AheadRun&) = delete;
+    AheadRun& operator=(const AheadRun&) = delete;
+};
 
 }  // namespace telvo

@@ -1,8 +1,10 @@
-// Workers for chunks of independent work. They are started on the first call that can use
-// them and wait between calls; the calling thread works too, so one worker means no thread.
+// Workers for chunks of independent work, and for blocks of work taken ahead of a caller who
+// meets them in order. They are started on the first call that can use them and wait between
+// calls; in a call of chunks the calling thread works too, so one worker means no thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -54,11 +56,20 @@ std::uint32_t chosenWorkers() {
 // more than a chunk of decisions.
 constexpr std::uint32_t SPINS = 20000;
 
+// Blocks taken ahead: where the caller catches up with the workers, this many of the blocks
+// after the one it takes back (those still open) are left to it.
+constexpr std::size_t AHEAD_LEFT_TO_CALLER = 4;
+
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
 }
+
+// What a block taken ahead is: left for a worker, in a worker's hands, done by it, left to (or
+// taken back by) the caller, or given back by a worker that could not allocate (the caller
+// does it in turn).
+enum BlockState : std::uint8_t { OPEN, TAKEN, DONE, CALLERS, FAILED };
 
 struct Pool {
     std::mutex lock;
@@ -72,6 +83,11 @@ struct Pool {
     std::size_t chunk = 1;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> outOfMemory{false};
+    // blocks taken ahead (startAhead): work is then null
+    const std::function<void(std::size_t, std::uint32_t)>* blockWork = nullptr;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> blockState;
+    std::size_t blockRoom = 0;
+    bool ahead = false;  // a call of blocks taken ahead is running (the calling thread's view)
 
     // A worker's failure to allocate ends its part; the calling thread reports it.
     void takeChunks(std::uint32_t worker) {
@@ -87,6 +103,27 @@ struct Pool {
         }
     }
 
+    // Blocks in increasing order, each one the caller has not claimed; a block a worker could
+    // not allocate for is given back to the caller.
+    void takeBlocks(std::uint32_t worker) {
+        for (;;) {
+            const std::size_t block = next.fetch_add(1);
+            if (block >= count) return;
+            std::uint8_t open = OPEN;
+            if (!blockState[block].compare_exchange_strong(open, TAKEN)) continue;
+            std::uint8_t done = DONE;
+            try {
+                (*blockWork)(block, worker);
+            } catch (const std::bad_alloc&) {
+                done = FAILED;
+            }
+            // unless the caller has taken the block back meanwhile
+            std::uint8_t taken = TAKEN;
+            blockState[block].compare_exchange_strong(taken, done, std::memory_order_release,
+                                                      std::memory_order_relaxed);
+        }
+    }
+
     void serve(std::uint32_t worker) {
         std::uint64_t seen = 0;
         for (;;) {
@@ -99,9 +136,30 @@ struct Pool {
             }
             if (stopping.load()) return;
             seen = generation.load();
-            takeChunks(worker);
+            if (work != nullptr) {
+                takeChunks(worker);
+            } else {
+                takeBlocks(worker);
+            }
             busy.fetch_sub(1);
         }
+    }
+
+    // Threads for every worker but the calling thread, started once.
+    void startThreads(std::uint32_t workers) {
+        while (threads.size() + 1 < workers) {
+            const auto worker = static_cast<std::uint32_t>(threads.size() + 1);
+            threads.emplace_back([this, worker] { serve(worker); });
+        }
+    }
+
+    void begin(std::uint32_t workers) {
+        busy.store(workers - 1);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ++generation;
+        }
+        wake.notify_all();
     }
 
     ~Pool() {
@@ -132,23 +190,67 @@ void forEachChunk(std::size_t count, std::size_t chunk,
         }
         return;
     }
-    while (pool.threads.size() + 1 < workers) {
-        const auto worker = static_cast<std::uint32_t>(pool.threads.size() + 1);
-        pool.threads.emplace_back([worker] { pool.serve(worker); });
-    }
+    pool.startThreads(workers);
     pool.work = &work;
     pool.count = count;
     pool.chunk = chunk;
     pool.next.store(0);
-    pool.busy.store(workers - 1);
-    {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        ++pool.generation;
-    }
-    pool.wake.notify_all();
+    pool.begin(workers);
     pool.takeChunks(0);
     while (pool.busy.load() != 0) pause();
     if (pool.outOfMemory.exchange(false)) throw std::bad_alloc();
+}
+
+void startAhead(std::size_t count, const std::function<void(std::size_t, std::uint32_t)>& work) {
+    const std::uint32_t workers = numWorkers();
+    if (workers == 1) return;
+    pool.startThreads(workers);
+    if (pool.blockRoom < count) {
+        pool.blockState = std::make_unique<std::atomic<std::uint8_t>[]>(count);
+        pool.blockRoom = count;
+    }
+    for (std::size_t block = 0; block < count; ++block) pool.blockState[block].store(OPEN);
+    pool.work = nullptr;
+    pool.blockWork = &work;
+    pool.count = count;
+    pool.next.store(0);
+    pool.ahead = true;
+    pool.begin(workers);
+}
+
+Turn turnOf(std::size_t block) {
+    if (!pool.ahead) return Turn::InTurn;
+    std::atomic<std::uint8_t>& state = pool.blockState[block];
+    std::uint8_t now = state.load(std::memory_order_acquire);
+    while (now == OPEN || now == TAKEN) {
+        const std::uint8_t was = now;
+        if (state.compare_exchange_weak(now, CALLERS, std::memory_order_acq_rel)) {
+            if (was == TAKEN) {
+                // The caller caught up with a worker, whose block it takes back rather than
+                // wait: the next blocks still open are left to it too, so that the workers
+                // go on beyond them.
+                const std::size_t end = std::min(pool.count, block + 1 + AHEAD_LEFT_TO_CALLER);
+                for (std::size_t later = block + 1; later < end; ++later) {
+                    std::uint8_t open = OPEN;
+                    pool.blockState[later].compare_exchange_strong(open, CALLERS);
+                }
+            }
+            return Turn::InTurn;
+        }
+    }
+    return now == DONE ? Turn::Ahead : Turn::InTurn;
+}
+
+bool leftToCaller(std::size_t block) {
+    return pool.blockState[block].load(std::memory_order_relaxed) == CALLERS;
+}
+
+void endAhead() {
+    if (!pool.ahead) return;
+    pool.next.store(pool.count);
+    while (pool.busy.load() != 0) pause();
+    pool.ahead = false;
+    pool.blockWork = nullptr;
 }
 
 }  // namespace telvo
