@@ -308,8 +308,10 @@ void checkNamingCounted(const WalkView& w) {
 // The tries of block, the members at positions [from, to), into out, each decided unless
 // covered: a try whose end y is a common neighbour of an earlier try of the same member that
 // reaches the threshold is most likely passed over in its turn (that try founds a community
-// holding both ends), and is left to be decided in its turn, should it be met. Stops early
-// where the main thread has taken the block back.
+// holding both ends), and is left to be decided in its turn, should it be met. A try refused
+// ahead is left out (but for the checked build's comparison): met in its turn it founds
+// nothing, whether passed over or tried, and leaves nothing that a later step reads. Stops
+// early where the main thread has taken the block back.
 void walkAndDecide(const WalkView& w, FoundingScratch& scratch, Covered& covered, std::size_t block,
                    std::uint32_t from, std::uint32_t to, std::vector<FoundingTry>& out) {
     out.clear();
@@ -327,7 +329,7 @@ void walkAndDecide(const WalkView& w, FoundingScratch& scratch, Covered& covered
                 }
             }
         }
-        out.push_back(attempt);
+        if (CHECKED_BUILD || attempt.decided != Founding::Refused) out.push_back(attempt);
     };
     for (std::uint32_t j = from; j < to && !leftToCaller(block); ++j) {
         walkMembers(
