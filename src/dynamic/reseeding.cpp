@@ -87,9 +87,10 @@ struct Reseeding {
     // none of them (emptied again after each re-seeding)
     List firstAt;
     FoundedWith foundedWith;
-    // the tries of a large re-seeding, one block for each run of AHEAD_MEMBERS members, in
-    // the walk's order
+    // the tries of a large re-seeding in blocks of members, in the walk's order; block k
+    // holds the members at positions blockFrom[k]..blockFrom[k + 1] - 1
     std::vector<TryBlock> blocks;
+    List blockFrom;
     std::vector<Covered> coveredOf;  // one for each worker
 };
 Reseeding reseeding;
@@ -281,10 +282,11 @@ void walkInTurn(const WalkView& w, std::uint32_t from, std::uint32_t to, ComId s
 
 // A re-seeding of at least AHEAD_FROM walked members is walked and decided ahead on the
 // workers where there are any; fewer members give too few tries to pay for waking them, and
-// for the decisions of tries that turn out passed over. The workers take AHEAD_MEMBERS
-// members at a time.
+// for the decisions of tries that turn out passed over. The workers take blocks of members
+// whose adjacency lists hold about AHEAD_ENTRIES entries, so that a hub's block takes about
+// as long as another.
 constexpr std::uint32_t AHEAD_FROM = 1000;
-constexpr std::uint32_t AHEAD_MEMBERS = 8;
+constexpr std::uint32_t AHEAD_ENTRIES = 512;
 
 // Where every try is decided as tryFormingNewCom(x, y, false) decides it: from the lists
 // alone, and only while they are simple and symmetric (which also keeps x and y apart); and
@@ -344,8 +346,17 @@ void walkAndDecide(const WalkView& w, FoundingScratch& scratch, Covered& covered
 void reseedAhead(const WalkView& w, std::uint32_t first, std::uint32_t last, ComId start) {
     Reseeding& r = reseeding;
     if (CHECKED_BUILD) checkNamingCounted(w);
-    const std::uint32_t walked = last - first + 1;
-    const std::size_t count = (walked + AHEAD_MEMBERS - 1) / AHEAD_MEMBERS;
+    r.blockFrom.clear();
+    std::uint64_t entries = AHEAD_ENTRIES;
+    for (std::uint32_t j = first; j <= last; ++j) {
+        if (entries >= AHEAD_ENTRIES) {
+            r.blockFrom.push_back(j);
+            entries = 0;
+        }
+        entries += w.graph.degree[w.members[j]];
+    }
+    r.blockFrom.push_back(last + 1);
+    const std::size_t count = r.blockFrom.size() - 1;
     if (r.blocks.size() < count) r.blocks.resize(count);
     r.coveredOf.resize(numWorkers());
     for (Covered& covered : r.coveredOf) {
@@ -353,21 +364,17 @@ void reseedAhead(const WalkView& w, std::uint32_t first, std::uint32_t last, Com
         covered.of = 0;
     }
     readyFoundingScratch();
-    const auto from = [&](std::size_t block) {
-        return first + static_cast<std::uint32_t>(block) * AHEAD_MEMBERS;
-    };
-    const auto to = [&](std::size_t block) {
-        return std::min(from(block) + AHEAD_MEMBERS, last + 1);
-    };
     const AheadRun run(count, [&](std::size_t block, std::uint32_t worker) {
-        walkAndDecide(w, founding.ofWorker[worker], r.coveredOf[worker], block, from(block),
-                      to(block), r.blocks[block].tries);
+        walkAndDecide(w, founding.ofWorker[worker], r.coveredOf[worker], block, r.blockFrom[block],
+                      r.blockFrom[block + 1], r.blocks[block].tries);
     });
     for (std::size_t block = 0; block < count; ++block) {
+        const std::uint32_t from = r.blockFrom[block];
+        const std::uint32_t to = r.blockFrom[block + 1];
         if (turnOf(block) == Turn::InTurn) {
-            walkInTurn(w, from(block), to(block), start, nullptr, false);
+            walkInTurn(w, from, to, start, nullptr, false);
         } else if (CHECKED_BUILD) {
-            walkInTurn(w, from(block), to(block), start, &r.blocks[block].tries, true);
+            walkInTurn(w, from, to, start, &r.blocks[block].tries, true);
         } else {
             for (const FoundingTry& attempt : r.blocks[block].tries) {
                 meet(attempt.u, attempt.v, 0, start, &attempt);

@@ -314,8 +314,9 @@ void forEachChunk(std::size_t count, std::size_t chunk,
 // on, the workers (not the calling thread) take the blocks in increasing order and run
 // work(block, worker) on each, worker >= 1; the caller asks turnOf(block) for every block in
 // order: Ahead where a worker has done it (what it wrote may be read), InTurn where the caller
-// is to do it itself. The caller never waits: a block still in a worker's hands is taken
-// back, and the worker may stop early where leftToCaller(block) (what it writes is not read).
+// is to do it itself. A block still in a worker's hands is waited for a little, then taken
+// back; the worker may then stop early, where leftToCaller(block) (what it writes is not
+// read).
 // With one worker nothing is taken ahead. endAhead waits until no worker is in a block, and
 // must come before anything that work reads changes; an AheadRun calls it however its scope
 // ends, and a fatal error before the process ends.

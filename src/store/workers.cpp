@@ -2,6 +2,7 @@
 // meets them in order. They are started on the first call that can use them and wait between
 // calls; in a call of chunks the calling thread works too, so one worker means no thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -56,8 +57,10 @@ std::uint32_t chosenWorkers() {
 // more than a chunk of decisions.
 constexpr std::uint32_t SPINS = 20000;
 
-// Blocks taken ahead: where the caller catches up with the workers, this many of the blocks
-// after the one it takes back (those still open) are left to it.
+// Blocks taken ahead: where the caller catches up with the workers, it waits for the block in
+// a worker's hands at most AHEAD_PATIENCE, and the next AHEAD_LEFT_TO_CALLER blocks (those
+// still open) are left to it.
+constexpr std::chrono::microseconds AHEAD_PATIENCE{100};
 constexpr std::size_t AHEAD_LEFT_TO_CALLER = 4;
 
 void pause() {
@@ -222,20 +225,24 @@ Turn turnOf(std::size_t block) {
     if (!pool.ahead) return Turn::InTurn;
     std::atomic<std::uint8_t>& state = pool.blockState[block];
     std::uint8_t now = state.load(std::memory_order_acquire);
-    while (now == OPEN || now == TAKEN) {
-        const std::uint8_t was = now;
-        if (state.compare_exchange_weak(now, CALLERS, std::memory_order_acq_rel)) {
-            if (was == TAKEN) {
-                // The caller caught up with a worker, whose block it takes back rather than
-                // wait: the next blocks still open are left to it too, so that the workers
-                // go on beyond them.
-                const std::size_t end = std::min(pool.count, block + 1 + AHEAD_LEFT_TO_CALLER);
-                for (std::size_t later = block + 1; later < end; ++later) {
-                    std::uint8_t open = OPEN;
-                    pool.blockState[later].compare_exchange_strong(open, CALLERS);
-                }
+    if (now == OPEN && state.compare_exchange_strong(now, CALLERS)) return Turn::InTurn;
+    if (now == TAKEN) {
+        // The caller has caught up with a worker: it waits a little for the block, then takes
+        // it back (a worker the system has put aside may be long), and the next blocks still
+        // open are left to it, so that the workers go on beyond them.
+        const auto since = std::chrono::steady_clock::now();
+        for (std::uint32_t spin = 1; (now = state.load(std::memory_order_acquire)) == TAKEN;
+             ++spin) {
+            pause();
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() - since > AHEAD_PATIENCE &&
+                state.compare_exchange_strong(now, CALLERS, std::memory_order_acq_rel)) {
+                break;
             }
-            return Turn::InTurn;
+        }
+        const std::size_t end = std::min(pool.count, block + 1 + AHEAD_LEFT_TO_CALLER);
+        for (std::size_t later = block + 1; later < end; ++later) {
+            std::uint8_t open = OPEN;
+            pool.blockState[later].compare_exchange_strong(open, CALLERS);
         }
     }
     return now == DONE ? Turn::Ahead : Turn::InTurn;
