@@ -285,7 +285,7 @@ void walkInTurn(const WalkView& w, std::uint32_t from, std::uint32_t to, ComId s
 // for the decisions of tries that turn out passed over. The workers take blocks of members
 // whose adjacency lists hold about AHEAD_ENTRIES entries, so that a hub's block takes about
 // as long as another.
-constexpr std::uint32_t AHEAD_FROM = 1000;
+constexpr std::uint32_t AHEAD_FROM = 300;
 constexpr std::uint32_t AHEAD_ENTRIES = 512;
 
 // Where every try is decided as tryFormingNewCom(x, y, false) decides it: from the lists
