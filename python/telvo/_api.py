@@ -41,8 +41,8 @@ def _collect(work, count, threshold_text, label_of, nodes, given=None, sources=(
 
     if nodes is None:
         present = _files.snapshot_nodes(
-            work.read(f"{PREFIX}_0.txt"),
-            [work.read(f"{PREFIX}_{t}.txt") for t in range(1, count + 1)])
+            work.path / f"{PREFIX}_0.txt",
+            [work.path / f"{PREFIX}_{t}.txt" for t in range(1, count + 1)])
         nodes = [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
     covers = []
     for t in range(count + 1):
@@ -119,7 +119,7 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None, grow=
             graphs = Graphs()
             graphs.add_snapshot(graph_or_edges, "the graph")
             labels = graphs.labels
-            work.write("input.txt", graphs.edge_text(0))
+            graphs.write_file(0, work.path / "input.txt")
             work.describe("input.txt", "the graph")
             source = "input.txt"
             label_of = labels.label_map()
@@ -170,7 +170,7 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
             labels = graphs.labels
             sources = []
             for k in range(len(snapshots)):
-                work.write(f"input_{k}.txt", graphs.edge_text(k))
+                graphs.write_file(k, work.path / f"input_{k}.txt")
                 work.describe(f"input_{k}.txt", f"snapshot {k}")
                 sources.append(f"input_{k}.txt")
             label_of = labels.label_map()
@@ -199,8 +199,8 @@ def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout,
 
     if nodes is None:
         present = _files.snapshot_nodes(
-            work.read(f"{PREFIX}_0.txt"),
-            [work.read(f"{PREFIX}_{t}.txt") for t in range(1, count + 1)])
+            work.path / f"{PREFIX}_0.txt",
+            [work.path / f"{PREFIX}_{t}.txt" for t in range(1, count + 1)])
         nodes = [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
     # The files as recompute's table names them, one line per snapshot.
     table = [line.split("\t") for line in stdout.splitlines() if "\t" in line]
@@ -267,7 +267,7 @@ def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, m
             labels = graphs.labels
             sources = []
             for k in range(len(snapshots)):
-                work.write(f"input_{k}.txt", graphs.edge_text(k))
+                graphs.write_file(k, work.path / f"input_{k}.txt")
                 work.describe(f"input_{k}.txt", f"snapshot {k}")
                 sources.append(f"input_{k}.txt")
             label_of = labels.label_map()

@@ -5,6 +5,7 @@ import io
 import json
 import os
 import re
+import stat
 import tempfile
 from dataclasses import dataclass, field
 
@@ -144,15 +145,32 @@ class Cover(list):
         return {node: {name: sorted(numbers)} for node, numbers in of.items()}
 
 
+def _new_file_mode():
+    """The permission bits an open() for writing gives a new file: 0o666 less the umask."""
+    umask = os.umask(0o022)
+    os.umask(umask)
+    return 0o666 & ~umask
+
+
 def _write_files(files):
     """Writes every file under a temporary name first and renames them into place only when
-    all were written, so that a failure leaves the files there before as they were."""
+    all were written, so that a failure leaves the files there before as they were. Each
+    file gets the permission bits of the regular file it replaces, else those of a new file
+    (the temporary file's own, rw-------, would hide it from the user's group)."""
     written = []
+    new_mode = _new_file_mode()
     try:
         for path, data in files.items():
             folder = os.path.dirname(os.path.abspath(path))
             handle, temporary = tempfile.mkstemp(dir=folder, prefix=".telvo-", suffix=".part")
             written.append((temporary, path))
+            try:
+                replaced = os.stat(path, follow_symlinks=False)
+                mode = (stat.S_IMODE(replaced.st_mode) if stat.S_ISREG(replaced.st_mode)
+                        else new_mode)
+            except OSError:
+                mode = new_mode
+            os.fchmod(handle, mode)
             with os.fdopen(handle, "wb") as out:
                 out.write(data)
         for temporary, path in written:

@@ -1,6 +1,8 @@
 """Readers of the files and console output the tools write, in the forms the README gives."""
 
+import array
 import hashlib
+import io
 import os
 import re
 
@@ -108,42 +110,89 @@ def read_table(text):
             for line in lines[1:] if line]
 
 
+def _records(source):
+    """The numbers of a base or change file two at a time, as (int, int): ``source`` is the
+    file's text or its path, which is read line by line rather than held whole. A lone last
+    number is dropped, as the tools drop it."""
+    if isinstance(source, str):
+        lines = io.StringIO(source)
+    else:
+        lines = open(source, encoding="utf-8", errors="replace")
+    with lines:
+        pending = None
+        for line in lines:
+            for token in line.split():
+                if pending is None:
+                    pending = int(token)
+                else:
+                    yield pending, int(token)
+                    pending = None
+
+
 def snapshot_nodes(base, changes):
     """The telvo ids with at least one link in each snapshot of a series that telvo-prep
     wrote: the base file, then each change file applied in turn (edge arrivals, node
     arrivals as groups of links, "-u v" edge removals, "-u 0" node removals; a record with
-    first id 0 ends a file's changes)."""
-    links = {}
+    first id 0 ends a file's changes). Each file is given as its text or its path.
 
-    def link(a, b):
-        links.setdefault(a, set()).add(b)
-        links.setdefault(b, set()).add(a)
+    Only each node's count of links is kept, in one array, so that ten million links cost
+    some forty megabytes instead of a set per node: the links themselves are remembered only
+    where a removal will ask for them (the nodes some "-u 0" removes, the pairs some "-u v"
+    removes), found by reading the change files once first. A repeated link counts each time,
+    and a removal takes one of them away, as in telvo; a removal of a link that is not there
+    changes nothing."""
+    removed_nodes = set()
+    removed_pairs = set()
+    for source in changes:
+        for u, v in _records(source):
+            if u == 0:
+                break
+            if u < 0:
+                if v == 0:
+                    removed_nodes.add(-u)
+                else:
+                    removed_pairs.add((min(-u, v), max(-u, v)))
+    links = array.array("q")  # links[x]: x's links in the snapshot so far
+    neighbours = {x: {} for x in removed_nodes}  # x's links, by the node at their other end
+    copies = dict.fromkeys(removed_pairs, 0)  # links between the two nodes of each pair
 
-    numbers = base.split()
-    for i in range(0, len(numbers) - 1, 2):
-        a, b = int(numbers[i]), int(numbers[i + 1])
-        if a != b and a != 0 and b != 0:
-            link(a, b)
+    def change(a, b, step):
+        top = max(a, b)
+        if top >= len(links):
+            links.extend([0] * (max(top + 1, 2 * len(links)) - len(links)))
+        links[a] += step
+        links[b] += step
+        for x, y in ((a, b), (b, a)):
+            if x in neighbours:
+                count = neighbours[x].get(y, 0) + step
+                if count:
+                    neighbours[x][y] = count
+                else:
+                    del neighbours[x][y]
+        pair = (min(a, b), max(a, b))
+        if pair in copies:
+            copies[pair] += step
 
     def present():
-        return frozenset(node for node, neighbours in links.items() if neighbours)
+        return frozenset(x for x, count in enumerate(links) if count > 0)
 
+    for a, b in _records(base):
+        if a != b and a > 0 and b > 0:
+            change(a, b, 1)
     result = [present()]
-    for text in changes:
-        numbers = text.split()
-        for i in range(0, len(numbers) - 1, 2):
-            u, v = int(numbers[i]), int(numbers[i + 1])
+    for source in changes:
+        for u, v in _records(source):
             if u == 0:
                 break
             if u > 0:
-                if u != v and v != 0:
-                    link(u, v)
+                if u != v and v > 0:
+                    change(u, v, 1)
             elif v == 0:
-                for other in links.pop(-u, set()):
-                    links[other].discard(-u)
-            else:
-                links.get(-u, set()).discard(v)
-                links.get(v, set()).discard(-u)
+                for other, count in list(neighbours.get(-u, {}).items()):
+                    for _ in range(count):
+                        change(-u, other, -1)
+            elif copies.get((min(-u, v), max(-u, v)), 0) > 0:
+                change(-u, v, -1)
         result.append(present())
     return result
 

@@ -14,8 +14,10 @@ labels' texts. Labels that share a text (1 and "1"), hold blanks or are no text 
 (tuples) still stay apart.
 """
 
+import array
 import datetime
 import decimal
+import io
 import math
 import numbers
 import os
@@ -194,11 +196,13 @@ class Graphs:
 
     def __init__(self):
         self.labels = Labels()
-        self.edges = []  # per snapshot, a list of (position, position)
+        # per snapshot, the label positions of each edge's two ends, one after the other: an
+        # array of 32-bit numbers takes 8 bytes an edge, where a list of pairs took some 100
+        self.edges = []
         self.nodes = []  # per snapshot, a frozenset of the caller's labels
 
     def add_snapshot(self, obj, what):
-        edges = []
+        edges = array.array("I")
         nodes = set()
         if _is_graph(obj):
             if obj.is_directed():
@@ -218,36 +222,66 @@ class Graphs:
                                 f"path, not {type(obj).__name__}") from None
         for i, pair in enumerate(pairs):
             u, v = _pair(pair, i, what)
-            edges.append(self.labels.add_edge(u, v))  # first: it names an unhashable label
+            edges.extend(self.labels.add_edge(u, v))  # first: it names an unhashable label
             nodes.add(u)
             nodes.add(v)
         self.edges.append(edges)
         self.nodes.append(frozenset(nodes))
 
     def edge_text(self, k):
-        """Snapshot k in canonical form: each edge once, smaller number first, sorted (the
-        numbers stand in telvo-prep's order of the labels, so this is the order of its ids).
-        Self-loops are left out, as telvo-prep leaves them out."""
+        """Snapshot k in canonical form, as text (see write_edges)."""
+        out = io.StringIO()
+        self.write_edges(k, out)
+        return out.getvalue()
+
+    def write_file(self, k, path):
+        """Snapshot k in canonical form into the file path (see write_edges)."""
+        with open(path, "w", encoding="utf-8") as out:
+            self.write_edges(k, out)
+
+    def write_edges(self, k, out):
+        """Writes snapshot k to the text stream out in canonical form: each edge once, smaller number first,
+        sorted (the numbers stand in telvo-prep's order of the labels, so this is the order
+        of its ids). Self-loops are left out, as telvo-prep leaves them out.
+
+        The edges are put in order by the rank of their smaller number, counted into buckets
+        (two arrays of 32-bit numbers), and each bucket's larger ends are sorted alone, so
+        that ten million edges never become ten million Python objects at once."""
         number = [int(token) for token in self.labels.tokens()]
-        if not number:
-            return ""
-        # Each pair as one integer, smaller * width + larger, whose order is the pairs' order:
-        # sorting integers takes half the time of sorting tuples.
-        low = min(number)
-        width = max(number) - low + 1
-        code = [n - low for n in number]
-        keys = set()
-        for a, b in self.edges[k]:
-            x, y = code[a], code[b]
-            if x < y:
-                keys.add(x * width + y)
-            elif y < x:
-                keys.add(y * width + x)
+        # rank[p]: the place of label p's number among the distinct numbers, ascending
+        rank = array.array("I", bytes(4 * len(number)))
+        values = []  # the number of each rank
+        for p in sorted(range(len(number)), key=number.__getitem__):
+            if not values or values[-1] != number[p]:
+                values.append(number[p])
+            rank[p] = len(values) - 1
+        edges = self.edges[k]
+        starts = array.array("I", bytes(4 * (len(values) + 1)))  # edges by smaller rank
+        for i in range(0, len(edges), 2):
+            x, y = rank[edges[i]], rank[edges[i + 1]]
+            if x != y:
+                starts[min(x, y) + 1] += 1
+        for r in range(len(values)):
+            starts[r + 1] += starts[r]
+        larger = array.array("I", bytes(4 * starts[-1]))
+        fill = array.array("I", starts)
+        for i in range(0, len(edges), 2):
+            x, y = rank[edges[i]], rank[edges[i + 1]]
+            if x != y:
+                low, high = (x, y) if x < y else (y, x)
+                larger[fill[low]] = high
+                fill[low] += 1
         lines = []
-        for key in sorted(keys):
-            x, y = divmod(key, width)
-            lines.append(f"{x + low} {y + low}\n")
-        return "".join(lines)
+        for x in range(len(values)):
+            if starts[x] == starts[x + 1]:
+                continue
+            left = values[x]
+            for y in sorted(set(larger[starts[x]:starts[x + 1]])):
+                lines.append(f"{left} {values[y]}\n")
+            if len(lines) >= 65536:
+                out.write("".join(lines))
+                lines.clear()
+        out.write("".join(lines))
 
 
 def _pair(item, i, what):

@@ -95,7 +95,7 @@ def sweep(graph_or_edges, thresholds=None, *, truth=None, singletons=False, max_
                     for label in community:
                         graphs.labels.add(label)
         if graphs is not None:
-            work.write("input.txt", graphs.edge_text(0))
+            graphs.write_file(0, work.path / "input.txt")
             work.describe("input.txt", "the graph")
             source = "input.txt"
         prep_out, _ = work.tool("telvo-prep", ["static", source, PREFIX, *caps],

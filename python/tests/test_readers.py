@@ -5,6 +5,8 @@ tool, and Cover's figures and file."""
 import datetime
 import doctest
 import hashlib
+import os
+import stat
 import unittest
 
 import support  # noqa: F401  (puts the package on the path)
@@ -307,6 +309,26 @@ class CoverFigures(support.ScratchCase):
                 Cover([[label, "b"]]).to_file(path)
         self.assertEqual(path.read_text(), "3 1 2\nx 10\n")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["found.txt", "tmp"])
+
+    def test_to_file_gives_the_mode_of_a_new_file_or_keeps_the_replaced_one(self):
+        # A regression: every file came out rw------- (the temporary file's mode), whatever
+        # the umask, so a cover saved for a group or a web folder could not be read there.
+        cover = Cover([["a", "b"]])
+        for umask, expected in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600)):
+            with self.subTest(umask=oct(umask)):
+                path = self.dir / f"new-{umask:o}.txt"
+                old = os.umask(umask)
+                try:
+                    cover.to_file(path, format="tsv")
+                finally:
+                    os.umask(old)
+                self.assertEqual(stat.S_IMODE(path.stat().st_mode), expected)
+        kept = self.dir / "kept.txt"
+        kept.write_text("old\n")
+        kept.chmod(0o640)
+        cover.to_file(kept)
+        self.assertEqual(kept.read_text(), "a b\n")
+        self.assertEqual(stat.S_IMODE(kept.stat().st_mode), 0o640)
 
     def test_every_format_of_labels_with_blanks_commas_and_quotes(self):
         # A regression: labels with blanks could not be saved at all.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -122,6 +123,12 @@ void onDissolution(std::uint32_t members, std::uint64_t edges, std::uint64_t thr
 
 std::string dissolutionNote(std::uint32_t index, const std::string& fileName, std::uint32_t members,
                             std::uint64_t edges, std::uint64_t threshold) {
+    // Under --grow a threshold past the 32-bit counts is held as NO_BOUND, which no count
+    // reaches; the note gives the rule's own figure, floor(m^((m-1)/m)) for m pairs.
+    if (threshold == NO_BOUND) {
+        const double m = static_cast<double>(std::uint64_t{members} * (members - 1) / 2);
+        threshold = static_cast<std::uint64_t>(std::pow(m, (m - 1) / m));
+    }
     return "Note: file #" + std::to_string(index) + " " + fileName +
            ": a removal dissolved a community of " + std::to_string(members) + " members (" +
            std::to_string(edges) + " edges inside, below the " + std::to_string(threshold) +

@@ -70,6 +70,24 @@ TEST(ChangeProgress, LineShowsRecordsAndShareOfTheFile) {
     EXPECT_EQ(progressLine(1, "e_1.txt", 0, 0, 0), "file #1 e_1.txt: 0 records, 100% of 0.0 MB");
 }
 
+// The note on a large dissolution names the file, the size, the edges and the threshold; a
+// threshold that --grow holds as NO_BOUND (past the 32-bit counts: `large`'s hub community of
+// 187,222 members, 17,525,945,031 pairs) is given as the rule's own figure.
+TEST(DissolutionNote, NamesSizeEdgesAndThreshold) {
+    const std::string rest =
+        " its size needs) and re-seeds it, which costs about a static run on its members; "
+        "docs/telvo.md, \"Large dissolutions\", says why, and `telvo-eval recompute` is the "
+        "cheaper path for such graphs";
+    EXPECT_EQ(dissolutionNote(1, "c_1.txt", 10002, 215000, 50014983),
+              "Note: file #1 c_1.txt: a removal dissolved a community of 10002 members (215000 "
+              "edges inside, below the 50014983" +
+                  rest);
+    EXPECT_EQ(dissolutionNote(1, "large_1.txt", 187222, 2620997, NO_BOUND),
+              "Note: file #1 large_1.txt: a removal dissolved a community of 187222 members "
+              "(2620997 edges inside, below the 17525945007" +
+                  rest);
+}
+
 // The forms telvo-prep converts are told apart by the first line that holds anything.
 TEST(NoCommunity, BaseFileFormFromItsFirstLine) {
     struct Case {

@@ -20,6 +20,10 @@ std::atomic<std::uint64_t> bytesAllocated{0};
 
 }  // namespace
 
+// g++ pairs the library's inlined allocations with these replacements and warns that free()
+// meets memory from operator new; both sides are this file's malloc and free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     bytesAllocated += size;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -27,6 +31,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace telvo {
 namespace {

@@ -369,6 +369,8 @@ std::string readWholeFile(const std::string& path) { return readInput(path, fals
 std::string readTextFile(const std::string& path) {
     // The read stops at the first block of binary data, which the text check then names.
     std::string text = readInput(path, true);
+    // A UTF-8 byte-order mark (Notepad's, a spreadsheet's) is no part of the first label.
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
     requireText(text, path);
     return text;
 }
@@ -483,8 +485,41 @@ Cover parseCover(const std::string& text, const std::string& path, const CoverRe
     }
 }
 
+namespace {
+
+// Old Mac line ends: a file without line feeds whose lines end in lone carriage returns has
+// them turned into line feeds, which every form splits at; a carriage return before a line
+// feed or at the end stays, a blank as before. Mixed with line feeds either reading could be
+// wrong, so the first line that ends in a lone one is refused, as edge lists are.
+std::string macLinesAsFeeds(std::string text, const std::string& path) {
+    std::size_t lone = std::string::npos;
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at)) {
+        std::size_t run = at;
+        while (run < text.size() && text[run] == '\r') ++run;
+        if (run < text.size() && text[run] != '\n') {
+            lone = at;
+            break;
+        }
+        at = run;
+    }
+    if (lone == std::string::npos) return text;
+    const auto feed = std::find(text.begin(), text.end(), '\n');
+    if (feed == text.end()) {
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        return text;
+    }
+    const auto line =
+        1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lone), '\n');
+    throw InputError(path + ":" + std::to_string(line) +
+                     ": the line ends in a lone carriage return (an old Mac line end), while "
+                     "other lines end in line feeds; convert the line ends first (tr '\\r' "
+                     "'\\n' for a Mac file, dos2unix for a Windows one)");
+}
+
+}  // namespace
+
 Cover readCover(const std::string& path, const CoverReading& reading) {
-    return parseCover(readTextFile(path), path, reading);
+    return parseCover(macLinesAsFeeds(readTextFile(path), path), path, reading);
 }
 
 }  // namespace telvo::tools

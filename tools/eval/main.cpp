@@ -241,6 +241,8 @@ public:
                 eq == std::string::npos) {
                 values[name] = "";
             } else if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
+                // The first value would be dropped without a word.
+                if (has(name)) throw Usage{"option " + name + " is given twice", help_};
                 if (eq != std::string::npos) {
                     values[name] = a.substr(eq + 1);
                 } else if (i + 1 < args_.size()) {

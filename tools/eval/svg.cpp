@@ -62,9 +62,47 @@ std::string number(double x) {
     return text;
 }
 
+// The length of the well-formed UTF-8 character at text[i] (RFC 3629: no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8Length(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(i);
+    const std::size_t n = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+    }
+    const unsigned second = n > 1 ? byte(i + 1) : 0x80;
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+        return 0;
+    }
+    return n;
+}
+
+// Text for the SVG's XML: the markup characters as entities, and a control character other
+// than a tab or a line break, or a byte of broken UTF-8 (a title is any bytes: a --title, a
+// file name in Latin-1), as U+FFFD, since either would make the whole file no XML a viewer
+// shows.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) {
+            out += "\uFFFD";
+            continue;
+        }
+        if (byte >= 0x80) {
+            const std::size_t n = utf8Length(text, i);
+            out += n == 0 ? std::string("\uFFFD") : text.substr(i, n);
+            if (n > 1) i += n - 1;
+            continue;
+        }
         switch (c) {
             case '&':
                 out += "&amp;";

@@ -166,7 +166,20 @@ void stopIfInterrupted() {
 }
 
 TemporaryFolder::TemporaryFolder(const std::string& what) {
-    std::string pattern = (fs::temp_directory_path() / ("telvo-" + what + "-XXXXXX")).string();
+    // A TMPDIR that is no folder makes the library throw, which ended the process with abort.
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    if (ec) {
+        std::string where = "/tmp";
+        for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+            const char* value = std::getenv(name);
+            if (value == nullptr) continue;
+            where = std::string(value) + " (" + name + ")";
+            break;
+        }
+        throw tools::InputError("cannot make a temporary folder in " + where + ": " + ec.message());
+    }
+    std::string pattern = (folder / ("telvo-" + what + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw tools::InputError("cannot make a temporary folder " + pattern + ": " +
                                 strerror(errno));

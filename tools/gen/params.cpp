@@ -216,9 +216,15 @@ bool takeValue(const std::vector<std::string>& args, std::size_t& i, std::string
 // The preset decides every default, so it is found before any override is applied.
 bool choosePreset(const std::vector<std::string>& args, Params& params, std::string& message) {
     std::string chosen = "sample";
+    std::uint32_t presets = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--preset" && i + 1 < args.size()) chosen = args[i + 1];
         if (args[i].rfind("--preset=", 0) == 0) chosen = args[i].substr(9);
+        presets += args[i] == "--preset" || args[i].rfind("--preset=", 0) == 0 ? 1 : 0;
+    }
+    if (presets > 1) {
+        message = "option --preset is given twice";
+        return false;
     }
     if (applyPreset(chosen, params)) return true;
     message = "unknown preset '" + chosen + "' (choose sample, small, headline or large)";
@@ -296,6 +302,11 @@ ParseResult parseArguments(const std::vector<std::string>& args, Params& params,
         }
         if (!hasValue) {
             message = "option " + name + " needs a value";
+            return ParseResult::Error;
+        }
+        // The first value would be dropped without a word (-N and --n are one option).
+        if (given.count(option->name) > 0) {
+            message = std::string("option ") + option->name + " is given twice";
             return ParseResult::Error;
         }
         if (!option->set(params, value)) {

@@ -20,6 +20,11 @@ std::uint32_t hashOf(std::string_view label) {
 }  // namespace
 
 NodeIndex LabelTable::intern(std::string_view label) {
+    if (hash_.size() != size()) {  // after dropLookup
+        hash_.resize(size());
+        for (NodeIndex i = 0; i < size(); ++i) hash_[i] = hashOf(this->label(i));
+        slots_.clear();
+    }
     if (2 * (size() + 1) > slots_.size()) grow();
     const std::uint32_t h = hashOf(label);
     const std::size_t mask = slots_.size() - 1;
@@ -38,7 +43,12 @@ NodeIndex LabelTable::intern(std::string_view label) {
 }
 
 NodeIndex LabelTable::find(std::string_view label) const {
-    if (slots_.empty()) return NO_NODE;
+    if (slots_.empty() || hash_.size() != size()) {  // no lookup yet, or dropped
+        for (NodeIndex i = 0; i < size(); ++i) {
+            if (this->label(i) == label) return i;
+        }
+        return NO_NODE;
+    }
     const std::uint32_t h = hashOf(label);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = h & mask; slots_[slot] != NO_NODE; slot = (slot + 1) & mask) {
@@ -58,6 +68,11 @@ void LabelTable::grow() {
         while (slots_[slot] != NO_NODE) slot = (slot + 1) & mask;
         slots_[slot] = i;
     }
+}
+
+void LabelTable::dropLookup() {
+    std::vector<NodeIndex>().swap(slots_);
+    std::vector<std::uint32_t>().swap(hash_);
 }
 
 std::vector<NodeIndex> LabelTable::sortedOrder() const {

@@ -55,6 +55,9 @@ public:
     }
     // Every index in labelLess order of the labels.
     std::vector<NodeIndex> sortedOrder() const;
+    // Frees what makes intern and find fast (a third of the table), for a table that only
+    // names its labels from now on; intern builds it again, find scans without it.
+    void dropLookup();
     // Renumbers the labels: the one at order[k] gets index k. Returns the new index of
     // every old one (NO_NODE for a label order leaves out, which is dropped).
     std::vector<NodeIndex> reorder(const std::vector<NodeIndex>& order);

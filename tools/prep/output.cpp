@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/cover_formats.h"
 #include "common/edge_list.h"
 #include "common/series_commit.h"
 #include "common/series_manifest.h"
@@ -55,21 +56,28 @@ std::int64_t snapshotIndex(const std::string& name, const std::string& stem,
     return std::stoll(name.substr(start, end - start));
 }
 
-// "STEM_k_CID_TELVO_p.txt" or "....labels.txt": telvo's community file of snapshot k, or
-// telvo-prep back's copy of it.
+// "STEM_k_CID_TELVO_p" then ".txt" or a suffix of back's (".labels.txt", ".labels.tsv", ...
+// in every --format): telvo's community file of snapshot k or back's copy of it; or
+// "STEM_k_CID_STATIC_p.txt", telvo-eval recompute's static cover of snapshot k.
 bool isResultFile(const std::string& name, const std::string& stem) {
-    for (const char* end : {".labels.txt", ".txt"}) {
-        const std::string suffix = end;
+    using common::CoverFormat;
+    std::vector<std::pair<std::string, std::string>> forms = {{"_CID_TELVO_", ".txt"},
+                                                              {"_CID_STATIC_", ".txt"}};
+    for (CoverFormat format : {CoverFormat::Numbered, CoverFormat::Lines, CoverFormat::Tsv,
+                               CoverFormat::Csv, CoverFormat::Json}) {
+        forms.emplace_back("_CID_TELVO_", common::coverFormatSuffix(format));
+    }
+    for (const auto& [mark, suffix] : forms) {
         if (name.size() <= suffix.size() ||
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         const std::string body = name.substr(0, name.size() - suffix.size());
-        const std::size_t mark = body.rfind("_CID_TELVO_");
-        if (mark == std::string::npos) continue;
-        std::size_t p = mark + 11;
+        const std::size_t at = body.rfind(mark);
+        if (at == std::string::npos) continue;
+        std::size_t p = at + mark.size();
         if (p < body.size() && body[p] == '-') ++p;
         if (digitsFrom(body, p, body.size()) &&
-            snapshotIndex(body.substr(0, mark) + ".txt", stem, ".txt") >= 0) {
+            snapshotIndex(body.substr(0, at) + ".txt", stem, ".txt") >= 0) {
             return true;
         }
     }

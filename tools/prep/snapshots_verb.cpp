@@ -38,6 +38,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     read.reserve(lists.size());
     for (ReadEdges& l : lists) read.push_back(distinctEdges(l, canonical));
     noteLookalikeLabels(labels, err);
+    reader.labels.dropLookup();  // the labels are only named from here on
     const std::size_t size = labels.size();
 
     CapReport caps;

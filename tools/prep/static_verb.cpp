@@ -31,6 +31,7 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     const std::uint64_t edgeLines =
         read.edges.size() + read.selfLoops + read.repeated + read.reversed;
     noteLookalikeLabels(labels, err);
+    reader.labels.dropLookup();  // the labels are only named from here on
 
     CapReport caps;
     std::vector<Edge>& edges = read.edges;

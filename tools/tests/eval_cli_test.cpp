@@ -526,6 +526,60 @@ TEST_F(EvalRun, ACoverThatIsNoTextIsRefused) {
     EXPECT_EQ(nodes.err, "telvo-eval score: nul.txt:1: not a text file (byte 0x00)\n");
 }
 
+// A cover saved with old Mac line ends (lone carriage returns) was read as one community of
+// every member: NMI max 0 against the same cover, exit 0. Its lone CRs now end its lines, in
+// every form; a file that mixes them with line feeds is refused, as telvo-prep refuses such
+// an edge list, naming the first line that ends in a lone CR.
+TEST_F(EvalRun, LoneCarriageReturnsEndACoversLines) {
+    write("lf.txt", "1 2 3\n4 5 6\n\n7 8\n");
+    write("cr.txt", "1 2 3\r4 5 6\r\r7 8\r");
+    write("crlf.txt", "1 2 3\r\n4 5 6\r\n\r\n7 8\r\n");
+    write("bynode.tsv", "node\tcommunity\r1\ta\r2\ta\r3\ta\r4\tb\r5\tb\r6\tb\r7\tc\r8\tc");
+    const Outcome same = run("score lf.txt lf.txt");
+    ASSERT_EQ(same.status, 0) << same.err;
+    for (const char* form : {"cr.txt", "crlf.txt", "bynode.tsv"}) {
+        const Outcome o = run(std::string("score ") + form + " lf.txt");
+        EXPECT_EQ(o.status, 0) << form << ": " << o.err;
+        EXPECT_EQ(o.err, "") << form;
+        // found empty lines: the by-node file has none to count
+        const std::string expected =
+            std::string(form) == "bynode.tsv"
+                ? std::regex_replace(same.out, std::regex("found empty lines = 1"),
+                                     "found empty lines = 0")
+                : same.out;
+        EXPECT_EQ(o.out, expected) << form;
+    }
+    write("mixed.txt", "1 2 3\n4 5 6\r7 8\n");
+    const Outcome mixed = run("score mixed.txt lf.txt");
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.out, "");
+    EXPECT_EQ(mixed.err,
+              "telvo-eval score: mixed.txt:2: the line ends in a lone carriage return (an old "
+              "Mac line end), while other lines end in line feeds; convert the line ends first "
+              "(tr '\\r' '\\n' for a Mac file, dos2unix for a Windows one)\n");
+}
+
+// A cover or a --nodes list saved with a UTF-8 byte-order mark (Notepad, a spreadsheet's
+// "CSV UTF-8") had the mark read into its first member, a node of its own: NMI max 0.57
+// for a cover against itself, exit 0. The mark is taken off, as telvo-prep takes it off an
+// edge list.
+TEST_F(EvalRun, AByteOrderMarkIsNoPartOfTheFirstMember) {
+    write("plain.txt", "1 2 3\n4 5 6\n");
+    write("marked.txt",
+          "\xef\xbb\xbf"
+          "1 2 3\n4 5 6\n");
+    write("nodes.txt",
+          "\xef\xbb\xbf"
+          "1\n7\n");
+    const Outcome same = run("score plain.txt plain.txt --nodes nodes.txt");
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("\nnodes = 7\n"), std::string::npos) << same.out;
+    const Outcome marked = run("score marked.txt plain.txt --nodes nodes.txt");
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, same.out);
+    EXPECT_EQ(marked.err, "");
+}
+
 TEST_F(EvalRun, ScoreSeriesComparesTelvoIdsWithATruthInLabels) {
     writeRun();
     write("run.ids", "1\tann\n2\tbo\n3\tcy\n4\tdi\n5\ted\n6\tfay\n7\tgus\n8\thal\n9\tivy\n");
@@ -1170,6 +1224,12 @@ const BadCall BAD_CALLS[] = {
      "telvo-eval sweep: options --no-ids, --force and --truth-form need --truth"},
     {"score a b --truth-form dat", 2,
      "telvo-eval score: option --truth-form takes lines, numbered or by-node, not 'dat'"},
+    // A value given twice: the first was dropped without a word.
+    {"track p 3 0.7 --out a --out=b", 2, "telvo-eval track: option --out is given twice"},
+    {"drift p 3 0.7 --truth t --truth t", 2, "telvo-eval drift: option --truth is given twice"},
+    {"score a b --nodes x --nodes y", 2, "telvo-eval score: option --nodes is given twice"},
+    {"recompute p 3 0.7 --orders 1 --orders=2", 2,
+     "telvo-eval recompute: option --orders is given twice"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }
@@ -1190,6 +1250,29 @@ TEST_P(RefusedCall, OneLineOnStandardErrorAndTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(BadArguments, RefusedCall, ::testing::ValuesIn(BAD_CALLS),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// A TMPDIR that is no folder (missing, or a file) ended every verb that runs telvo with an
+// uncaught library exception: "terminate called", abort, status 134.
+TEST_F(EvalRun, ATemporaryDirectoryThatIsNoFolderIsOneLineAndStatusOne) {
+    writeRun();
+    write("file", "");
+    for (const char* tmpdir : {"/nonexistent/telvo", "file"}) {
+        for (const char* verb : {"sweep run_0.txt 0.7", "drift run 2 0.7", "recompute run 2 0.7"}) {
+            const Outcome o = run(verb, std::string("TMPDIR=") + tmpdir);
+            EXPECT_EQ(o.status, 1) << verb << " " << tmpdir << ": " << o.err;
+            EXPECT_EQ(o.out, "") << verb;
+            const std::string name = verb;
+            EXPECT_EQ(
+                o.err.rfind("telvo-eval " + name.substr(0, name.find(' ')) +
+                                ": cannot make a temporary folder in " + tmpdir + " (TMPDIR): ",
+                            0),
+                0u)
+                << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "run_0_CID_STATIC_70.txt"));
+}
 
 TEST_F(EvalRun, HelpOnEveryVerb) {
     for (const char* verb :

@@ -301,6 +301,35 @@ TEST(SeriesPicture, ALongTitleIsCutWithAnEllipsis) {
     }
 }
 
+// A title with a control character or a byte of broken UTF-8 (--title, or telvo's command
+// line with a file name in Latin-1) made series.svg no well-formed XML, which no viewer
+// shows, at exit 0. Such a character is drawn as U+FFFD; the rest stands as it was.
+TEST(SeriesPicture, ATitleOfAnyBytesIsWellFormedText) {
+    const struct {
+        std::string title;
+        std::string drawn;
+    } cases[] = {
+        {"a\x01"
+         "b\x1b[31mc",
+         "a\uFFFDb\uFFFD[31mc"},
+        {"caf\xe9 \x80 \xc3", "caf\uFFFD \uFFFD \uFFFD"},
+        {"\xf0\x9f\x98\x80 \xc3\xa9 tab\tline\n", "\xf0\x9f\x98\x80 \xc3\xa9 tab\tline\n"},
+        {"\xed\xa0\x80 \xc0\xaf", "\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = drawSeries(hostilePicture(c.title));
+        const std::size_t at = svg.find("fill=\"#111111\">");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = svg.find('>', at) + 1;
+        EXPECT_EQ(svg.substr(from, c.drawn.size()), c.drawn) << c.title;
+        for (const char ch : svg) {
+            const auto byte = static_cast<unsigned char>(ch);
+            EXPECT_FALSE(byte < 0x20 && ch != '\n' && ch != '\t' && ch != '\r') << c.title;
+            if (byte < 0x20 && ch != '\n' && ch != '\t' && ch != '\r') break;
+        }
+    }
+}
+
 // The Python package's title of a run over files was cut at "5313 eve" with a fifth of the
 // canvas free, when every character was counted as wide as a bold 'x' and more; measured by
 // the face's own widths it fits, and a longer one is still cut before the canvas ends (the

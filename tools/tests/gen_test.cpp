@@ -860,6 +860,10 @@ const BadCall BAD_CALLS[] = {
     {"--grow --maxk 1", "--maxk"},
     {"--preset large --n 100000000", "--n times --k"},
     {"--out /dev/null/below", "/dev/null/below"},
+    // A value given twice: the first was dropped without a word.
+    {"--seed 1 --seed 2", "option --seed is given twice"},
+    {"-N 100 --n=200", "option --n is given twice"},
+    {"--preset small --preset=sample", "option --preset is given twice"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.args; }

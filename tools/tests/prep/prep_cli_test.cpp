@@ -1194,6 +1194,41 @@ TEST_F(PrepRun, FilesOfAnEarlierSeriesGo) {
                                                "g_2.txt.bak", "g_x.txt", "gg_1.txt", "in.txt"}));
 }
 
+// back's files in every --format and telvo-eval recompute's _CID_STATIC_ files are results of
+// the series as much as telvo's own: left beside a new series they were read as its results
+// (`track --covers static` tracked the old graph's communities on the new one, exit 0).
+TEST_F(PrepRun, ResultsOfAnEarlierSeriesInEveryFormatGo) {
+    write("in.txt", "a b\nb c\nc a\n");
+    ASSERT_EQ(prep("static in.txt g").status, 0);
+    ASSERT_EQ(telvo("g_0.txt 1 0.7").status, 0);
+    for (const char* format : {"lines", "tsv", "csv", "json"}) {
+        ASSERT_EQ(prep(std::string("back g 1 0.7 --format ") + format).status, 0);
+    }
+    ASSERT_EQ(eval("recompute g 1 0.7").status, 0);
+    write("g_1_CID_STATIC_-50.txt", "1 2 3\n");
+    for (const char* other : {"g_0_CID_STATIC_70.txt.tmp9", "g_0_CID_TELVO_70.labels.tsv.bak",
+                              "g_0_CID_OTHER_70.txt", "g_0_CID_STATIC_x.txt"}) {
+        write(other, "mine\n");
+    }
+    write("other.txt", "x y\ny z\nz x\n");
+    const Outcome got = prep("static other.txt g");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_NE(got.out.find("\nremoved 13 files of an earlier series: g_0_CID_STATIC_70.txt, "
+                           "g_0_CID_TELVO_70.labels.csv, g_0_CID_TELVO_70.labels.json and 10 "
+                           "more\n"),
+              std::string::npos)
+        << got.out;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "g.ids", "g.series", "g_0.txt", "g_0_CID_OTHER_70.txt",
+                         "g_0_CID_STATIC_70.txt.tmp9", "g_0_CID_STATIC_x.txt",
+                         "g_0_CID_TELVO_70.labels.tsv.bak", "g_1.txt", "in.txt", "other.txt"}));
+}
+
 // Files named like snapshots that no manifest lists may be the user's own (telvo-gen's
 // series, raw snapshots named like it): refused unless --force. An input among them is
 // never removed.

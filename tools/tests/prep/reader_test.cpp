@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/edge_list.h"
+#include "prep/graph.h"
 #include "prep/times.h"
 
 namespace telvo::prep::test {
@@ -249,6 +250,36 @@ TEST(Times, UnitsFromTheMagnitudeOfUnixTimes) {
     EXPECT_FALSE(unitNamed("h"));
     EXPECT_TRUE(durationInSeconds("2y"));
     EXPECT_FALSE(durationInSeconds("2"));
+}
+
+// The label table holds each label once across growth, renumbering and a dropped lookup;
+// enough labels to grow its slots several times.
+TEST(LabelTable, EveryLabelOnceThroughGrowthReorderAndDrop) {
+    LabelTable table;
+    std::vector<std::string> words;
+    for (int i = 0; i < 5000; ++i)
+        words.push_back(i % 3 == 0 ? std::to_string(4999 - i) : "w" + std::to_string(i));
+    for (const std::string& w : words)
+        EXPECT_EQ(table.intern(w), static_cast<NodeIndex>(&w - words.data()));
+    for (const std::string& w : words)
+        EXPECT_EQ(table.intern(w), static_cast<NodeIndex>(&w - words.data()));
+    const std::vector<NodeIndex> order = table.sortedOrder();
+    const std::vector<NodeIndex> renumbered = table.reorder(order);
+    ASSERT_EQ(table.size(), words.size());
+    for (std::size_t k = 0; k + 1 < table.size(); ++k) {
+        EXPECT_TRUE(labelLess(table.label(static_cast<NodeIndex>(k)),
+                              table.label(static_cast<NodeIndex>(k + 1))));
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(table.label(renumbered[i]), words[i]);
+        EXPECT_EQ(table.find(words[i]), renumbered[i]);
+    }
+    table.dropLookup();
+    EXPECT_EQ(table.find(words[7]), renumbered[7]);
+    EXPECT_EQ(table.find("absent"), NO_NODE);
+    EXPECT_EQ(table.intern(words[9]), renumbered[9]);
+    EXPECT_EQ(table.intern("new"), static_cast<NodeIndex>(words.size()));
+    EXPECT_EQ(table.find("new"), static_cast<NodeIndex>(words.size()));
 }
 
 }  // namespace
