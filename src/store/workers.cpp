@@ -56,6 +56,9 @@ std::uint32_t chosenWorkers() {
 // last chunks: the seeding's batches come in quick succession, and waking a thread costs
 // more than a chunk of decisions.
 constexpr std::uint32_t SPINS = 20000;
+// After blocks taken ahead a worker sleeps at once: the next such call is far off, and a
+// spinning core may slow the caller's (the cores share the machine's power and caches).
+constexpr std::uint32_t AHEAD_SPINS = 0;
 
 // Blocks taken ahead: where the caller catches up with the workers, it waits for the block in
 // a worker's hands at most AHEAD_PATIENCE, and the next AHEAD_LEFT_TO_CALLER blocks (those
@@ -129,8 +132,9 @@ struct Pool {
 
     void serve(std::uint32_t worker) {
         std::uint64_t seen = 0;
+        std::uint32_t spins = SPINS;
         for (;;) {
-            for (std::uint32_t spin = 0; spin < SPINS && generation.load() == seen; ++spin) {
+            for (std::uint32_t spin = 0; spin < spins && generation.load() == seen; ++spin) {
                 pause();
             }
             if (generation.load() == seen) {
@@ -141,8 +145,10 @@ struct Pool {
             seen = generation.load();
             if (work != nullptr) {
                 takeChunks(worker);
+                spins = SPINS;
             } else {
                 takeBlocks(worker);
+                spins = AHEAD_SPINS;
             }
             busy.fetch_sub(1);
         }
