@@ -295,8 +295,9 @@ bool countNeighborsInComs(NodeId u);
 std::uint32_t neighborsInCom(ComId c);
 
 // ---- workers ------------------------------------------------------------------------------
-// Work whose results depend neither on who does it nor when (founding decisions, which read
-// only lists that stay unchanged while they run) may be spread over workers. TELVO_THREADS
+// Work whose results depend neither on who does it nor when (founding decisions and the walk
+// of a re-seeding, which read only what stays unchanged while they run) may be spread over
+// workers. TELVO_THREADS
 // sets their number; by default it is the cores the process may run on where there are more
 // than two, else one, since a decision made ahead is sometimes one the rules never ask. The
 // pool's threads, started on the first call that can use them, wait between calls for the
