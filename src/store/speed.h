@@ -297,11 +297,11 @@ std::uint32_t neighborsInCom(ComId c);
 // ---- workers ------------------------------------------------------------------------------
 // Work whose results depend neither on who does it nor when (founding decisions and the walk
 // of a re-seeding, which read only what stays unchanged while they run) may be spread over
-// workers. TELVO_THREADS
-// sets their number; by default it is the cores the process may run on where there are more
-// than two, else one, since a decision made ahead is sometimes one the rules never ask. The
-// pool's threads, started on the first call that can use them, wait between calls for the
-// rest of the process: nothing of theirs outlives a call, so there is nothing to reset.
+// workers. TELVO_THREADS sets their number; by default it is the cores the process may run on
+// where there are more than two, else one, since a decision made ahead is sometimes one the
+// rules never ask. The pool's threads, started on the first call that can use them, wait
+// between calls for the rest of the process: nothing of theirs outlives a call, so there is
+// nothing to reset.
 
 constexpr std::uint32_t MAX_WORKERS = 64;
 std::uint32_t numWorkers();
@@ -317,10 +317,9 @@ void forEachChunk(std::size_t count, std::size_t chunk,
 // order: Ahead where a worker has done it (what it wrote may be read), InTurn where the caller
 // is to do it itself. A block still in a worker's hands is waited for a little, then taken
 // back; the worker may then stop early, where leftToCaller(block) (what it writes is not
-// read).
-// With one worker nothing is taken ahead. endAhead waits until no worker is in a block, and
-// must come before anything that work reads changes; an AheadRun calls it however its scope
-// ends, and a fatal error before the process ends.
+// read). With one worker nothing is taken ahead. endAhead waits until no worker is in a
+// block, and must come before anything that work reads changes; an AheadRun calls it however
+// its scope ends, and a fatal error before the process ends.
 enum class Turn : std::uint8_t { Ahead, InTurn };
 void startAhead(std::size_t count, const std::function<void(std::size_t, std::uint32_t)>& work);
 Turn turnOf(std::size_t block);
