@@ -115,6 +115,32 @@ TEST_F(Workers, LargeReseedingsGiveTheSameResultsForAnyNumberOfThreads) {
     EXPECT_NE(one.out.find("*********** ALL DONE ***********"), std::string::npos);
 }
 
+// The band again, with a chord 500-900 whose ends share 998 more neighbours: a candidate set
+// of 1,000, which the static stage refuses as too sparse. A node arriving with links to both
+// makes it 999 common neighbours, and the removal that follows dissolves the band: its
+// re-seeding meets the chord and ends the run with the candidate-set error, decided ahead or
+// not, while the workers are still in their blocks.
+TEST_F(Workers, CandidateSetErrorInALargeReseedingForAnyNumberOfThreads) {
+    constexpr std::uint32_t NODES = 1100;
+    std::string base;
+    for (std::uint32_t i = 1; i <= NODES; ++i) {
+        for (std::uint32_t d = 1; d <= 4 && i + d <= NODES; ++d) {
+            base += std::to_string(i) + " " + std::to_string(i + d) + "\n";
+        }
+    }
+    base += "500 900\n";
+    for (std::uint32_t k = 2001; k < 2001 + 998; ++k) {
+        base += "500 " + std::to_string(k) + "\n900 " + std::to_string(k) + "\n";
+    }
+    write("g_0.txt", base);
+    write("g_1.txt", "3000 500\n3000 900\n-300 301\n");
+    const Outcome one = expectSameForAnyCount("g_0.txt 1 0.7");
+    EXPECT_EQ(one.status, 1);
+    const std::string error = "Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()\n";
+    ASSERT_GE(one.out.size(), error.size());
+    EXPECT_EQ(one.out.substr(one.out.size() - error.size()), error);
+}
+
 TEST_F(Workers, ValueThatNamesNoThreadCountEndsTheRunBeforeReading) {
     write("g_0.txt", K4);
     write("g_1.txt", "");
