@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EvalInputThatIsNoRegularFile, ::testing::Values
 // ---- every tool: a standard output that takes nothing -------------------------------------
 //
 // A help text or a summary lost on a full disk used to end with status 0. Each tool now ends
-// such a run with status 1 and one line on standard error.
+// such a run with status 1 and one line on standard error, with the reason of the first write
+// that failed (drift's table fails long before the end, and its line came without one).
 struct LostOutput {
     const char* label;
     const char* binary;
@@ -250,6 +251,8 @@ const LostOutput LOST_OUTPUTS[] = {
     {"eval_score_help", TELVO_EVAL_BINARY, "score --help", "telvo-eval score"},
     {"eval_track_help", TELVO_EVAL_BINARY, "track --help", "telvo-eval track"},
     {"eval_score", TELVO_EVAL_BINARY, "score found.txt truth.txt", "telvo-eval score"},
+    {"eval_drift", TELVO_EVAL_BINARY, "drift run 1 0.7 --out d --jobs 1", "telvo-eval drift"},
+    {"eval_recompute", TELVO_EVAL_BINARY, "recompute run 1 0.7 --jobs 1", "telvo-eval recompute"},
     {"gen_help", TELVO_GEN_BINARY, "--help", "telvo-gen"},
     {"gen_summary", TELVO_GEN_BINARY, "--preset sample --seed 2 --out gen", "telvo-gen"},
     {"prep_help", TELVO_PREP_BINARY, "--help", "telvo-prep"},
@@ -263,8 +266,15 @@ TEST_P(StandardOutputThatTakesNothing, EndsWithStatusOne) {
     const LostOutput& c = GetParam();
     write("found.txt", "a b c\n");
     write("truth.txt", "a b c\n");
-    const Outcome o = shell(timed(c.binary, c.args) + " >/dev/full");
+    write("run_0.txt", "1 2\n2 3\n1 3\n");
+    write("run_1.txt", "");
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n");
+    write("run_1_CID_TELVO_70.txt", "1 2 3 \n");
+    Outcome o = shell(timed(c.binary, c.args) + " >/dev/full");
     EXPECT_EQ(o.status, 1);
+    // drift's verdict goes to standard error, which takes it.
+    const std::string verdict = "telvo-eval drift: run_0.txt: ";
+    if (o.err.rfind(verdict, 0) == 0) o.err.erase(0, o.err.find('\n') + 1);
     EXPECT_EQ(o.err,
               std::string(c.err) + ": cannot write the standard output: No space left on device\n");
 }
