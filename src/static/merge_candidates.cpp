@@ -25,7 +25,7 @@ struct CandidateWalk {
     std::uint32_t size = 0;
     std::uint32_t member = 0;  // position of the member whose list is walked
     std::uint32_t entry = 0;   // position in that member's list
-    MarkSet met;               // the candidates found so far
+    NodeBitSet met;            // the candidates found so far, one bit per community id
 };
 CandidateWalk walk;
 

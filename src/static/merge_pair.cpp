@@ -14,47 +14,67 @@ namespace {
 
 constexpr const char* UNION_FULL = "Error: numCid[ComID[b][i]] >= MAX_NODE_CID in unionComID()";
 
-// The members a union by appending gains, kept between unions for their room.
+// The members a union by appending gains (kept between unions for their room), and their
+// bits while the union counts.
 struct UnionScratch {
     List gained;
+    NodeBits gainedBits;
 };
 UnionScratch unionScratch;
 
 [[maybe_unused]] const bool registered = registerReset([] { unionScratch = UnionScratch(); });
 
+// Entries of the gained member g towards s (twice each) and towards the gained members (once
+// each): from g's row where that reads less than g's list, else from its list, without
+// branching on what either reads.
+std::uint32_t gainedEnds(NodeId g, ComId s, std::uint32_t sizeS, const std::uint64_t* inS) {
+    const List& gained = unionScratch.gained;
+    const auto numGained = static_cast<std::uint32_t>(gained.size());
+    const std::uint32_t d = degree[g];
+    if (std::uint64_t{sizeS} + numGained < d && hasRow(g)) {
+        const std::uint64_t* row = rowWords(g);
+        return 2 * bitsNamed(row, ComID[s].data(), sizeS) +
+               bitsNamed(row, gained.data(), numGained);
+    }
+    const std::uint64_t* inGained = unionScratch.gainedBits.words.data();
+    const NodeId* adj = adjList[g].data();
+    std::uint32_t ends = 0;
+    for (std::uint32_t j = 0; j < d; ++j) {
+        const NodeId y = adj[j];
+        ends += 2 * bitOf(inS, y) + bitOf(inGained, y);
+    }
+    return ends;
+}
+
 // The merged list of a survivor s without repeats is s's array as it stands followed by the
 // members of l it lacks, each once, in l's order: so they are appended, and only they are
 // walked. Its edge count is the count of adjacency entries between its members, halved:
 // with every entry matched by its reverse, that is s's count plus, for each gained member,
-// its entries into s twice and its entries to gained members once.
+// its entries into s twice and its entries to gained members once. Rows say whether an entry
+// is there, not how often; they are kept only where no list repeats an entry, so a row
+// counts what the list would.
 void unionByAppending(ComId s, ComId l) {
     List& gained = unionScratch.gained;
+    NodeBits& gainedBits = unionScratch.gainedBits;
     gained.clear();
+    gainedBits.fit(std::size_t{N} + 1);
     // s's marks stay s's through the union: nothing in it marks another community
     const NodeBitSet& inS = markMembers(s);
-    nextStamp();
-    // marks: the members of l already gained, by node id
     for (std::uint32_t i = 0; i < n_ComID[l]; ++i) {
         const NodeId x = ComID[l][i];
-        if (countInt[x] == curStamp || inS.has(x)) continue;
-        countInt[x] = curStamp;
+        if (gainedBits.has(x) || inS.has(x)) continue;
+        gainedBits.add(x);
         gained.push_back(x);
         appendCid(x, s, UNION_FULL);
     }
     const bool known = tracked.endsKnown[s] && tracked.adjacencySymmetric;
     std::uint32_t ends = known ? tracked.edgeEnds[s] : 0;
     if (known) {
-        for (const NodeId g : gained) {
-            for (std::uint32_t j = 0; j < degree[g]; ++j) {
-                const NodeId y = adjList[g][j];
-                if (countInt[y] == curStamp) {
-                    ends += 1;
-                } else if (inS.has(y)) {
-                    ends += 2;
-                }
-            }
-        }
+        const std::uint32_t sizeS = n_ComID[s];
+        const std::uint64_t* inSWords = inS.bits.words.data();
+        for (const NodeId g : gained) ends += gainedEnds(g, s, sizeS, inSWords);
     }
+    for (const NodeId g : gained) gainedBits.drop(g);
     appendMembers(s, gained.data(), static_cast<std::uint32_t>(gained.size()));
     // s holds each member once: its rows may answer
     if (!known) ends = numEntriesAmong(ComID[s].data(), n_ComID[s]);

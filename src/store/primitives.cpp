@@ -15,11 +15,13 @@ SharedWalk sharedWalk;
 namespace {
 
 // What the primitives keep between calls: the counts of countNeighborsInComs (zero between
-// counts but for the entries touched) and the bounds of numEntriesIfAtLeast.
+// counts but for the entries touched), the bounds of numEntriesIfAtLeast and the bits of the
+// list numEntriesAmong counts in (empty between counts).
 struct PrimitiveScratch {
     List neighbourEntries;  // neighbourEntries[c]: entries naming c in the neighbours' lists
     List neighbourTouched;  // the c with neighbourEntries[c] > 0
     std::vector<std::uint64_t> mostAfter;
+    NodeBits listed;  // the nodes of the list numEntriesAmong counts in, while it counts
 };
 PrimitiveScratch primitiveScratch;
 
@@ -138,44 +140,59 @@ std::uint32_t numEntriesIfAtLeast(const std::uint32_t* list, std::uint32_t count
 
 namespace {
 
-// Entries of x into the marked list of count nodes, from x's row where that is shorter.
-std::uint32_t entriesIntoMarked(NodeId x, const std::uint32_t* list, std::uint32_t count) {
-    std::uint32_t ends = 0;
-    if (count < degree[x] && hasRow(x)) {
-        for (std::uint32_t j = 0; j < count; ++j) ends += rowHas(x, list[j]) ? 1 : 0;
-        return ends;
-    }
-    for (std::uint32_t j = 0; j < degree[x]; ++j) {
-        if (countInt[adjList[x][j]] == curStamp) ++ends;
-    }
-    return ends;
+// Entries of x into the count nodes of list, whose bits are set in listed: from x's row where
+// that is shorter, else from x's neighbours. Neither loop branches on what it reads.
+std::uint32_t entriesIntoListed(NodeId x, const std::uint32_t* list, std::uint32_t count,
+                                const std::uint64_t* listed) {
+    const std::uint32_t d = degree[x];
+    if (count < d && hasRow(x)) return bitsNamed(rowWords(x), list, count);
+    return bitsNamed(listed, adjList[x].data(), d);
 }
+
+// The nodes of a list that holds each node once, as bits for the time of one count.
+class ListedNodes {
+public:
+    ListedNodes(const std::uint32_t* list, std::uint32_t count) : list_(list), count_(count) {
+        NodeBits& bits = primitiveScratch.listed;
+        bits.fit(std::size_t{N} + 1);
+        for (std::uint32_t i = 0; i < count; ++i) bits.add(list[i]);
+    }
+    ~ListedNodes() {
+        NodeBits& bits = primitiveScratch.listed;
+        for (std::uint32_t i = 0; i < count_; ++i) bits.drop(list_[i]);
+    }
+    ListedNodes(const ListedNodes&) = delete;
+    ListedNodes& operator=(const ListedNodes&) = delete;
+    const std::uint64_t* words() const { return primitiveScratch.listed.words.data(); }
+
+private:
+    const std::uint32_t* list_;
+    std::uint32_t count_;
+};
 
 }  // namespace
 
 std::uint32_t numEntriesAmong(const std::uint32_t* list, std::uint32_t count) {
     if (count < 2) return 0;
-    nextStamp();
-    // marks: the nodes of the list, by node id
-    for (std::uint32_t i = 0; i < count; ++i) countInt[list[i]] = curStamp;
+    const ListedNodes listed(list, count);
     std::uint32_t ends = 0;
-    for (std::uint32_t i = 0; i < count; ++i) ends += entriesIntoMarked(list[i], list, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ends += entriesIntoListed(list[i], list, count, listed.words());
+    }
     return ends;
 }
 
 std::uint64_t numEntriesAmongDeciding(const std::uint32_t* list, std::uint32_t count,
                                       std::uint64_t need) {
     if (count < 2) return 0;
-    nextStamp();
-    // marks: the nodes of the list, by node id
-    for (std::uint32_t i = 0; i < count; ++i) countInt[list[i]] = curStamp;
+    const ListedNodes listed(list, count);
     // left: what the positions not yet counted can still bring, at most count - 1 each
     std::uint64_t left = 0;
     for (std::uint32_t i = 0; i < count; ++i) left += std::min(degree[list[i]], count - 1);
     std::uint64_t ends = 0;
     for (std::uint32_t i = 0; i < count && ends < need && ends + left >= need; ++i) {
         left -= std::min(degree[list[i]], count - 1);
-        ends += entriesIntoMarked(list[i], list, count);
+        ends += entriesIntoListed(list[i], list, count, listed.words());
     }
     return ends;
 }

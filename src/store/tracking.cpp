@@ -122,7 +122,8 @@ std::string checkMarkedCommunities() {
             return "the marks of community " + std::to_string(m.com) + " are not found";
         }
         std::uint64_t bits = 0;
-        for (const std::uint64_t word : m.members.bits.words) bits += static_cast<std::uint64_t>(std::popcount(word));
+        for (const std::uint64_t word : m.members.bits.words)
+            bits += static_cast<std::uint64_t>(std::popcount(word));
         List members(ComID[m.com].begin(), ComID[m.com].begin() + n_ComID[m.com]);
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());
