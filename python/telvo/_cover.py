@@ -10,7 +10,7 @@ import tempfile
 from dataclasses import dataclass, field
 
 from . import _files
-from ._inputs import plain_number
+from ._inputs import checked_iter, plain_number
 from ._tools import emit_notes
 from ._work import Work, cover_text, label_text
 
@@ -334,6 +334,7 @@ class Series(list):
         if self.static:
             raise ValueError("drift sets the dynamic covers against a recompute: this series "
                              "is one already (telvo.recompute_series)")
+        truths = None if truth is None else self._truth_covers(truth)
         args = ["drift", "graph_0.txt", str(self._count), self._threshold_text,
                 "--orders", _whole(orders, "orders", 0), "--every", _whole(every, "every", 1),
                 "--seed", _whole(seed, "seed", 0), "--out", "drift"]
@@ -344,8 +345,8 @@ class Series(list):
         with Work() as work:
             for name, data in self._files.items():
                 work.write_bytes(name, data)
-            if truth is not None:
-                self._write_truth(work, truth)
+            if truths is not None:
+                self._write_truth(work, truths)
                 args += ["--truth", "truth", "--ids", "graph.ids"]
             stdout, stderr = work.tool("telvo-eval", args)
             verdicts = [line.split(": ", 2)[2] for line in stderr.splitlines()
@@ -360,12 +361,34 @@ class Series(list):
         emit_notes(work.notes, 2)
         return result
 
-    def _write_truth(self, work, truth):
-        """truth_t.cover for every snapshot, in the texts the run's files give the labels."""
-        covers = list(truth)
+    def _truth_covers(self, truth):
+        """truth as lists of communities, one per snapshot; a TypeError naming the argument
+        for a text (which Python would take as a sequence of one-letter covers) or anything
+        else that is no sequence of covers of labels."""
+        expected = "one cover per snapshot (iterables of communities of labels)"
+        if isinstance(truth, (str, bytes)):
+            raise TypeError(f"truth must be {expected}, not {type(truth).__name__}")
+        covers = []
+        for t, cover in enumerate(checked_iter(truth, "truth", expected)):
+            if isinstance(cover, (str, bytes)):
+                raise TypeError(f"truth's cover {t} must be an iterable of communities, not "
+                                f"{type(cover).__name__}")
+            communities = []
+            for k, community in enumerate(checked_iter(cover, f"truth's cover {t}",
+                                                       "an iterable of communities")):
+                if isinstance(community, (str, bytes)):
+                    raise TypeError(f"truth's cover {t}, community {k} must be an iterable of "
+                                    f"labels, not {type(community).__name__}")
+                communities.append(list(checked_iter(community, f"truth's cover {t}, community "
+                                                     f"{k}", "an iterable of labels")))
+            covers.append(communities)
         if len(covers) != self._count + 1:
             raise ValueError(f"truth must hold one cover per snapshot, {self._count + 1}, not "
                              f"{len(covers)}")
+        return covers
+
+    def _write_truth(self, work, covers):
+        """truth_t.cover for every snapshot, in the texts the run's files give the labels."""
         token_of = ({label: token for token, label in self._label_of.items()}
                     if self._label_of is not None else None)
         unknown = {}

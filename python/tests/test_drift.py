@@ -109,6 +109,17 @@ class HandDrift(support.ScratchCase):
                               ({"orders": 1.5}, TypeError), ({"jobs": 0}, ValueError)]:
             with self.subTest(kwargs), self.assertRaises(error):
                 series.drift(**kwargs)
+        # A text was taken as a sequence of one-letter covers and failed in the tools.
+        for truth, message in [
+                ("abc", "truth must be one cover per snapshot .*, not str"),
+                (5, "truth must be one cover per snapshot .*, not int"),
+                (["ab", [], []], "truth's cover 0 must be an iterable of communities, not str"),
+                ([[], ["ab"], []], "truth's cover 1, community 0 must be an iterable of labels, "
+                                   "not str"),
+                ([[], [None], []], "truth's cover 1, community 0 must be an iterable of labels, "
+                                   "not NoneType")]:
+            with self.subTest(truth=truth), self.assertRaisesRegex(TypeError, message):
+                series.drift(truth=truth)
         with self.assertRaises(TypeError):
             telvo.recompute_series(self.SNAPSHOTS, orders="2")
         with self.assertRaisesRegex(ValueError, "at least two snapshots"):

@@ -60,6 +60,8 @@ void gatherCommon(const AdjacencyView& graph, FoundingScratch& scratch, NodeId v
     scratch.numCandidates = n;
 }
 
+}  // namespace
+
 // The founding decision where no adjacency list repeats an entry or names its own node and
 // every entry has its reverse. The candidate set is S = C + {u, v}, C the common neighbours;
 // its adjacency entries inside S are then 2|C| from u and v towards C, 2|C| from C back to
@@ -67,8 +69,7 @@ void gatherCommon(const AdjacencyView& graph, FoundingScratch& scratch, NodeId v
 // shortfall from |C| - 1 per member of C, which ends the count as soon as the shortfall
 // exceeds what the threshold allows; what the members' degrees cannot make up is counted
 // first, and may end it before any list is walked. C is left in scratch.candidates in the
-// order of v's list. Reads nothing but the lists, the rows and the scratch, so workers may
-// decide at once.
+// order of v's list.
 Founding decideFounding(const AdjacencyView& graph, FoundingScratch& scratch, NodeId u, NodeId v,
                         std::uint32_t& ends) {
     markNeighboursOf(graph, scratch, u);
@@ -109,6 +110,8 @@ Founding decideFounding(const AdjacencyView& graph, FoundingScratch& scratch, No
     ends = static_cast<std::uint32_t>(most - missing);
     return Founding::Reaches;
 }
+
+namespace {
 
 // interG as findIntersectionLinearG fills it, from the candidates of a decision.
 void candidatesIntoInterG(const FoundingScratch& scratch, NodeId u, NodeId v) {
@@ -193,8 +196,10 @@ void gatherCandidates(NodeId u, NodeId v) {
     candidatesIntoInterG(scratch, u, v);
 }
 
+}  // namespace
+
 // Each worker starts from empty marks: the lists its last marks came from may have changed.
-void readyScratch() {
+void readyFoundingScratch() {
     founding.ofWorker.resize(numWorkers());
     for (std::size_t w = 0; w < founding.ofWorker.size(); ++w) {
         FoundingScratch& scratch = founding.ofWorker[w];
@@ -207,8 +212,6 @@ void readyScratch() {
     }
 }
 
-}  // namespace
-
 bool decidedAhead(const FoundingTry& attempt) {
     return attempt.decided == Founding::Refused || attempt.decided == Founding::Reaches ||
            attempt.decided == Founding::TooMany;
@@ -216,7 +219,7 @@ bool decidedAhead(const FoundingTry& attempt) {
 
 void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, NodeId)) {
     if (numWorkers() == 1 || tries.size() < DECIDE_AHEAD_MIN) return;
-    readyScratch();
+    readyFoundingScratch();
     const AdjacencyView graph = adjacency();
     forEachChunk(tries.size(), DECIDE_CHUNK,
                  [&](std::size_t first, std::size_t last, std::uint32_t worker) {

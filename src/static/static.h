@@ -2,6 +2,7 @@
 // are reused by the dynamic stage.
 #pragma once
 
+#include "store/speed.h"
 #include "store/store.h"
 
 namespace telvo {
@@ -35,6 +36,15 @@ void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, Node
 bool decidedAhead(const FoundingTry& attempt);
 // tryFormingNewCom(u, v, false), taking the decision made ahead where there is one.
 bool tryFormingDecided(const FoundingTry& attempt);
+// The decision of tryFormingNewCom(u, v, false) where the lists are simple and symmetric and
+// u != v, taken in scratch: it reads nothing but the lists and the hubs' rows, so any worker
+// may take it while they stay unchanged. Reaches leaves in ends the adjacency entries inside
+// the candidate set.
+Founding decideFounding(const AdjacencyView& graph, FoundingScratch& scratch, NodeId u, NodeId v,
+                        std::uint32_t& ends);
+// A founding scratch for every worker, each worker's marks emptied (the lists they were made
+// from may have changed since its last call).
+void readyFoundingScratch();
 
 // ---- merging ------------------------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "store/speed.h"
+
 namespace telvo {
 
 namespace {
@@ -18,6 +20,8 @@ const std::chrono::steady_clock::time_point processStart = std::chrono::steady_c
 
 // After the message: the process ends (or, in fuzz builds, the harness takes the exception).
 [[noreturn]] void endRun(std::string_view message) {
+    // no worker may still read what the process releases on its way out
+    endAhead();
 #ifdef TELVO_FATAL_THROWS
     throw FatalError(std::string(message));
 #else

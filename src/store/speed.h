@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "store/store.h"
@@ -294,12 +295,13 @@ bool countNeighborsInComs(NodeId u);
 std::uint32_t neighborsInCom(ComId c);
 
 // ---- workers ------------------------------------------------------------------------------
-// Work whose results depend neither on who does it nor when (founding decisions, which read
-// only lists that stay unchanged while they run) may be spread over workers. TELVO_THREADS
-// sets their number; by default it is the cores the process may run on where there are more
-// than two, else one, since a decision made ahead is sometimes one the rules never ask. The
-// pool's threads, started on the first call that can use them, wait between calls for the
-// rest of the process: nothing of theirs outlives a call, so there is nothing to reset.
+// Work whose results depend neither on who does it nor when (founding decisions and the walk
+// of a re-seeding, which read only what stays unchanged while they run) may be spread over
+// workers. TELVO_THREADS sets their number; by default it is the cores the process may run on
+// where there are more than two, else one, since a decision made ahead is sometimes one the
+// rules never ask. The pool's threads, started on the first call that can use them, wait
+// between calls for the rest of the process: nothing of theirs outlives a call, so there is
+// nothing to reset.
 
 constexpr std::uint32_t MAX_WORKERS = 64;
 std::uint32_t numWorkers();
@@ -307,5 +309,31 @@ std::uint32_t numWorkers();
 // taking part as worker 0; returns once every chunk is done.
 void forEachChunk(std::size_t count, std::size_t chunk,
                   const std::function<void(std::size_t, std::size_t, std::uint32_t)>& work);
+
+// Blocks 0..count-1 of work that the calling thread meets in order, each done either ahead by
+// a worker or in its turn by the caller, with the same results either way. From startAhead
+// on, the workers (not the calling thread) take the blocks in increasing order and run
+// work(block, worker) on each, worker >= 1; the caller asks turnOf(block) for every block in
+// order: Ahead where a worker has done it (what it wrote may be read), InTurn where the caller
+// is to do it itself. A block still in a worker's hands is waited for a little, then taken
+// back; the worker may then stop early, where leftToCaller(block) (what it writes is not
+// read). With one worker nothing is taken ahead. endAhead waits until no worker is in a
+// block, and must come before anything that work reads changes; an AheadRun calls it however
+// its scope ends, and a fatal error before the process ends.
+enum class Turn : std::uint8_t { Ahead, InTurn };
+void startAhead(std::size_t count, const std::function<void(std::size_t, std::uint32_t)>& work);
+Turn turnOf(std::size_t block);
+bool leftToCaller(std::size_t block);
+void endAhead();
+struct AheadRun {
+    std::function<void(std::size_t, std::uint32_t)> work;  // held for the whole run
+    AheadRun(std::size_t count, std::function<void(std::size_t, std::uint32_t)> blockWork)
+        : work(std::move(blockWork)) {
+        startAhead(count, work);
+    }
+    ~AheadRun() { endAhead(); }
+    AheadRun(const AheadRun&) = delete;
+    AheadRun& operator=(const AheadRun&) = delete;
+};
 
 }  // namespace telvo

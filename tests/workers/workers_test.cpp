@@ -1,6 +1,7 @@
-// telvo with workers (TELVO_THREADS): the founding decisions of the seeding may be taken ahead
-// on several threads, and nothing it writes may depend on how many: the same standard output
-// and the same community files as one thread, errors included. A value that names no number
+// telvo with workers (TELVO_THREADS): the founding decisions of the seeding, and the walk and
+// the decisions of a large re-seeding, may be taken ahead on several threads, and nothing it
+// writes may depend on how many: the same standard output and the same community files as
+// one thread, errors included. A value that names no number
 // of threads ends the run before anything is read.
 #include <gtest/gtest.h>
 
@@ -9,12 +10,14 @@
 
 #include "support/binary_run.h"
 #include "support/console_text.h"
+#include "support/random.h"
 
 namespace {
 
 using telvo::test::Files;
 using telvo::test::K4;
 using telvo::test::Outcome;
+using telvo::test::Random;
 
 class Workers : public telvo::test::BinaryRun {
 protected:
@@ -83,6 +86,59 @@ TEST_F(Workers, CandidateSetErrorAtTheSamePairForAnyNumberOfThreads) {
         EXPECT_EQ(one.status, common == 999u ? 1 : 0) << common;
         emptyFolder();
     }
+}
+
+// A band of 1,100 nodes, each linked to the next four, with chords: the static stage makes it
+// one community far below the threshold of its size, so that each removal inside it
+// dissolves it and re-seeds from all its members, enough for the workers to walk and decide
+// ahead. An edge and a node removed, then the node back with its links and another edge
+// removed.
+TEST_F(Workers, LargeReseedingsGiveTheSameResultsForAnyNumberOfThreads) {
+    constexpr std::uint32_t NODES = 1100;
+    constexpr std::uint32_t WIDTH = 4;
+    Random random{1};
+    std::string base;
+    for (std::uint32_t i = 1; i <= NODES; ++i) {
+        for (std::uint32_t d = 1; d <= WIDTH && i + d <= NODES; ++d) {
+            base += std::to_string(i) + " " + std::to_string(i + d) + "\n";
+        }
+        const std::uint32_t j = 1 + random.below(NODES);
+        if (random.chance(30) && (j > i + WIDTH || j + WIDTH < i)) {
+            base += std::to_string(i) + " " + std::to_string(j) + "\n";
+        }
+    }
+    write("g_0.txt", base);
+    write("g_1.txt", "-500 501\n-300 0\n");
+    write("g_2.txt", "300 298\n300 299\n300 301\n300 302\n-800 802\n");
+    const Outcome one = expectSameForAnyCount("g_0.txt 2 0.7");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("*********** ALL DONE ***********"), std::string::npos);
+}
+
+// The band again, with a chord 500-900 whose ends share 998 more neighbours: a candidate set
+// of 1,000, which the static stage refuses as too sparse. A node arriving with links to both
+// makes it 999 common neighbours, and the removal that follows dissolves the band: its
+// re-seeding meets the chord and ends the run with the candidate-set error, decided ahead or
+// not, while the workers are still in their blocks.
+TEST_F(Workers, CandidateSetErrorInALargeReseedingForAnyNumberOfThreads) {
+    constexpr std::uint32_t NODES = 1100;
+    std::string base;
+    for (std::uint32_t i = 1; i <= NODES; ++i) {
+        for (std::uint32_t d = 1; d <= 4 && i + d <= NODES; ++d) {
+            base += std::to_string(i) + " " + std::to_string(i + d) + "\n";
+        }
+    }
+    base += "500 900\n";
+    for (std::uint32_t k = 2001; k < 2001 + 998; ++k) {
+        base += "500 " + std::to_string(k) + "\n900 " + std::to_string(k) + "\n";
+    }
+    write("g_0.txt", base);
+    write("g_1.txt", "3000 500\n3000 900\n-300 301\n");
+    const Outcome one = expectSameForAnyCount("g_0.txt 1 0.7");
+    EXPECT_EQ(one.status, 1);
+    const std::string error = "Error: n_interG >= MAX_DATA_LIST-2 in findIntersectionLinearG()\n";
+    ASSERT_GE(one.out.size(), error.size());
+    EXPECT_EQ(one.out.substr(one.out.size() - error.size()), error);
 }
 
 TEST_F(Workers, ValueThatNamesNoThreadCountEndsTheRunBeforeReading) {

@@ -34,4 +34,11 @@ struct CrowdedEdge {
 std::optional<CrowdedEdge> crowdedEdge(const std::vector<std::vector<std::uint32_t>>& adj,
                                        const std::vector<std::uint32_t>& from);
 
+// The same with the lists of a few nodes only: lists[k] is the list of node nodes[k] (nodes
+// ascending), every other node's list is empty, and every id is below size. A graph of
+// millions of nodes with a handful of heavy ones then needs no list per node.
+std::optional<CrowdedEdge> crowdedEdge(const std::vector<std::uint32_t>& nodes,
+                                       const std::vector<std::vector<std::uint32_t>>& lists,
+                                       std::size_t size, const std::vector<std::uint32_t>& from);
+
 }  // namespace telvo::common

@@ -236,18 +236,27 @@ private:
         pid_ = -1;
         return status;
     }
-    // The first line the decompressor wrote on its standard error, after ": ".
+    // The first line with text that the decompressor wrote on its standard error, after
+    // ": " (bzip2 begins its report with an empty line).
     std::string message() {
         if (messages_ == nullptr) return "";
         char text[MESSAGE_BYTES] = {};
         std::rewind(messages_);
-        if (std::fgets(text, sizeof text, messages_) == nullptr) return "";
-        std::string line = text;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        for (char& c : line) {
-            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        while (std::fgets(text, sizeof text, messages_) != nullptr) {
+            std::string line = text;
+            // The rest of a line longer than the buffer is no line of its own.
+            if (!line.empty() && line.back() != '\n') {
+                for (int c = 0; c != EOF && c != '\n';) c = std::fgetc(messages_);
+            }
+            const std::size_t first = line.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos) continue;
+            line = line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+            for (char& c : line) {
+                if (static_cast<unsigned char>(c) < 0x20) c = '?';
+            }
+            return " (" + line + ")";
         }
-        return line.empty() ? "" : " (" + line + ")";
+        return "";
     }
     void cleanUp() {
         if (out_ >= 0) ::close(out_);

@@ -175,7 +175,18 @@ std::vector<std::string> OutputSet::writeTemporaries() const {
     return temporary;
 }
 
+void OutputSet::requireReplaceable(const std::vector<std::string>& temporary) const {
+    for (const auto& [path, text] : files_) {
+        struct stat existing {};
+        if (::lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+            removeTemporaries(temporary);
+            cannotWrite(path, std::strerror(EISDIR));
+        }
+    }
+}
+
 void OutputSet::renameAll(const std::vector<std::string>& temporary) {
+    requireReplaceable(temporary);
     for (std::size_t i = 0; i < files_.size(); ++i) {
         if (::rename(temporary[i].c_str(), files_[i].first.c_str()) != 0) {
             const std::string why = std::strerror(errno);

@@ -88,6 +88,11 @@ public:
     // throws.
     std::vector<std::string> writeTemporaries() const;
     void renameAll(const std::vector<std::string>& temporary);
+    // Throws InputError "cannot write PATH: Is a directory" for the first file whose name no
+    // rename can take (a folder stands there), after removing the temporary files. renameAll
+    // checks it before its first rename, and a caller that removes files first checks it
+    // before those, so that such a name never stops a set half-way.
+    void requireReplaceable(const std::vector<std::string>& temporary) const;
 
 private:
     struct Streamed {

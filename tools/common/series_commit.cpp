@@ -11,10 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes path when something stands there; throws when it stays.
+// Removes path when a file stands there (a folder is no file of a series, and stays); throws
+// when it stays.
 void removeEarlier(const std::string& path, const std::vector<std::string>& temporary) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status) || fs::is_directory(status)) return;
     fs::remove(path, ec);
     if (ec) {
         removeTemporaries(temporary);
@@ -42,6 +44,7 @@ std::vector<std::string> commitSeries(OutputSet& files, const SeriesCommit& comm
         removeTemporaries(temporary);
         throw;
     }
+    files.requireReplaceable(temporary);
     if (!commit.baseFile.empty()) removeEarlier(commit.baseFile, temporary);
     for (const std::string& s : stale) removeEarlier(s, temporary);
     files.renameAll(temporary);

@@ -27,17 +27,23 @@ void CapacityWatch::base(const std::vector<Edge>& edges, std::size_t size) {
     const std::vector<std::uint32_t> degree = degreesOf(edges, size);
     for (NodeIndex v = 0; v < size; ++v) raise(degree_, v, degree[v], 0);
     if (degree_.count <= MAX_COMMON || degree_.count > DEFAULT_DEG) return;
+    if (crowded_) return;
     // Only the lists of nodes that could share too many neighbours.
-    std::vector<std::vector<NodeIndex>> adj(size);
     std::vector<NodeIndex> heavy;
     for (NodeIndex v = 0; v < size; ++v) {
         if (degree[v] > MAX_COMMON) heavy.push_back(v);
     }
+    std::vector<std::vector<NodeIndex>> lists(heavy.size());
+    const auto listOf = [&](NodeIndex v) -> std::vector<NodeIndex>& {
+        return lists[static_cast<std::size_t>(std::lower_bound(heavy.begin(), heavy.end(), v) -
+                                              heavy.begin())];
+    };
     for (const Edge& e : edges) {
-        if (degree[e.a] > MAX_COMMON) adj[e.a].push_back(e.b);
-        if (degree[e.b] > MAX_COMMON) adj[e.b].push_back(e.a);
+        if (degree[e.a] > MAX_COMMON) listOf(e.a).push_back(e.b);
+        if (degree[e.b] > MAX_COMMON) listOf(e.b).push_back(e.a);
     }
-    lookForCrowded(adj, heavy, 0);
+    crowded_ = common::crowdedEdge(heavy, lists, size, heavy);
+    crowdedAt_ = 0;
 }
 
 void CapacityWatch::change(const ChangeWriter& graph, const std::vector<Edge>& added,

@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "prep/output.h"
+
 namespace telvo::prep {
-
-namespace {
-
-void appendNumber(std::string& out, std::uint32_t n) {
-    char digits[10];
-    int k = 0;
-    do {
-        digits[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0) out += digits[--k];
-}
-
-}  // namespace
 
 ChangeWriter::ChangeWriter(std::size_t nodes, bool ascendingArrivals)
     : adj_(nodes), ascendingArrivals_(ascendingArrivals) {}
@@ -194,52 +182,25 @@ ChangeCounts ChangeWriter::write(const WindowDiff& diff, std::vector<Record>& ou
     return counts;
 }
 
-namespace {
-
-std::size_t digits(std::uint32_t n) {
-    std::size_t d = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++d;
+void writeRecords(const std::vector<Record>& records, const std::vector<std::uint32_t>& idOf,
+                  StreamedText& out) {
+    for (const Record& r : records) {
+        if (r.kind != Record::Link) out.put('-');
+        out.number(idOf[r.a]);
+        out.put(' ');
+        out.number(r.kind == Record::NodeRemoval ? 0 : idOf[r.b]);
+        out.put('\n');
     }
-    return d;
 }
 
-}  // namespace
-
-// The texts are sized exactly first: a text grown by doubling would hold up to three times
-// its size while it is copied, the largest share of the memory a big conversion takes.
-std::string formatRecords(const std::vector<Record>& records,
-                          const std::vector<std::uint32_t>& idOf) {
-    std::size_t size = 0;
-    for (const Record& r : records) {
-        size += (r.kind != Record::Link ? 1 : 0) + digits(idOf[r.a]) + 2 +
-                (r.kind == Record::NodeRemoval ? 1 : digits(idOf[r.b]));
-    }
-    std::string text;
-    text.reserve(size);
-    for (const Record& r : records) {
-        if (r.kind != Record::Link) text += '-';
-        appendNumber(text, idOf[r.a]);
-        text += ' ';
-        appendNumber(text, r.kind == Record::NodeRemoval ? 0 : idOf[r.b]);
-        text += '\n';
-    }
-    return text;
-}
-
-std::string formatEdges(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& idOf) {
-    std::size_t size = 0;
-    for (const Edge& e : edges) size += digits(idOf[e.a]) + digits(idOf[e.b]) + 2;
-    std::string text;
-    text.reserve(size);
+void writeEdges(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& idOf,
+                StreamedText& out) {
     for (const Edge& e : edges) {
-        appendNumber(text, idOf[e.a]);
-        text += ' ';
-        appendNumber(text, idOf[e.b]);
-        text += '\n';
+        out.number(idOf[e.a]);
+        out.put(' ');
+        out.number(idOf[e.b]);
+        out.put('\n');
     }
-    return text;
 }
 
 }  // namespace telvo::prep

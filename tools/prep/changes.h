@@ -77,10 +77,13 @@ private:
     std::uint64_t edges_ = 0;
 };
 
+class StreamedText;
+
 // Writes records as change-file text with telvo ids.
-std::string formatRecords(const std::vector<Record>& records,
-                          const std::vector<std::uint32_t>& idOf);
+void writeRecords(const std::vector<Record>& records, const std::vector<std::uint32_t>& idOf,
+                  StreamedText& out);
 // Writes edges as base-file text with telvo ids.
-std::string formatEdges(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& idOf);
+void writeEdges(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& idOf,
+                StreamedText& out);
 
 }  // namespace telvo::prep

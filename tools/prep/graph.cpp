@@ -20,7 +20,7 @@ std::uint32_t hashOf(std::string_view label) {
 }  // namespace
 
 NodeIndex LabelTable::intern(std::string_view label) {
-    if (hash_.size() != size()) {  // after dropLookup
+    if (hash_.size() != size()) {  // after dropLookup or reorder
         hash_.resize(size());
         for (NodeIndex i = 0; i < size(); ++i) hash_[i] = hashOf(this->label(i));
         slots_.clear();
@@ -34,11 +34,26 @@ NodeIndex LabelTable::intern(std::string_view label) {
         if (hash_[i] == h && this->label(i) == label) return i;
         slot = (slot + 1) & mask;
     }
-    const auto index = static_cast<NodeIndex>(size());
+    const NodeIndex index = store(label);
     slots_[slot] = index;
-    bytes_.append(label);
-    start_.push_back(bytes_.size());
     hash_.push_back(h);
+    return index;
+}
+
+NodeIndex LabelTable::store(std::string_view label) {
+    const auto index = static_cast<NodeIndex>(size());
+    if (ordered_) order_.push_back(static_cast<NodeIndex>(storedCount()));
+    bytes_.append(label);
+    if (!wide_ && bytes_.size() > narrowBytes_) {
+        wideStart_.assign(start_.begin(), start_.end());
+        std::vector<std::uint32_t>().swap(start_);
+        wide_ = true;
+    }
+    if (wide_) {
+        wideStart_.push_back(bytes_.size());
+    } else {
+        start_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    }
     return index;
 }
 
@@ -61,6 +76,7 @@ NodeIndex LabelTable::find(std::string_view label) const {
 void LabelTable::grow() {
     std::size_t slots = std::max(FIRST_SLOTS, 2 * slots_.size());
     while (slots < 2 * (size() + 1)) slots *= 2;
+    std::vector<NodeIndex>().swap(slots_);  // the new slots are made from hash_ alone
     slots_.assign(slots, NO_NODE);
     const std::size_t mask = slots_.size() - 1;
     for (NodeIndex i = 0; i < size(); ++i) {
@@ -87,35 +103,48 @@ std::vector<NodeIndex> LabelTable::sortedOrder() const {
     return order;
 }
 
-std::vector<NodeIndex> LabelTable::reorder(const std::vector<NodeIndex>& order) {
+std::vector<NodeIndex> LabelTable::reorder(std::vector<NodeIndex> order) {
     std::vector<NodeIndex> renumbered(size(), NO_NODE);
-    LabelTable next;
-    next.bytes_.reserve(bytes_.size());
-    next.start_.reserve(order.size() + 1);
-    next.hash_.reserve(order.size());
-    for (const NodeIndex old : order) {
-        renumbered[old] = static_cast<NodeIndex>(next.size());
-        next.bytes_.append(label(old));
-        next.start_.push_back(next.bytes_.size());
-        next.hash_.push_back(hash_[old]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        renumbered[order[k]] = static_cast<NodeIndex>(k);
     }
-    *this = std::move(next);
-    grow();
+    if (ordered_) {
+        for (NodeIndex& old : order) old = order_[old];
+    }
+    order_ = std::move(order);
+    ordered_ = true;
+    dropLookup();
     return renumbered;
 }
 
+namespace {
+
+// The value of an integer label as its plainest text: "007" is "7", "-0" and "-00" are "0".
+std::string plainValue(std::string_view label) {
+    std::string_view digits = label.front() == '-' ? label.substr(1) : label;
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    return (label.front() == '-' && digits != "0" ? "-" : "") + std::string(digits);
+}
+
+}  // namespace
+
 void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
     // Only a label written with leading zeros or as -0 can look like another: group those by
-    // their plain value, with the plain label where there is one.
+    // their plain value, then add the plain label of each value where there is one (one pass
+    // over the labels, since the table's lookup is gone by now).
     std::unordered_map<std::string, std::vector<NodeIndex>> byValue;
     for (NodeIndex i = 0; i < labels.size(); ++i) {
         const std::string_view label = labels.label(i);
         if (!common::isIntegerLabel(label)) continue;
-        std::string_view digits = label.front() == '-' ? label.substr(1) : label;
-        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-        const std::string value =
-            (label.front() == '-' && digits != "0" ? "-" : "") + std::string(digits);
-        if (value != label) byValue[value].push_back(i);
+        std::string value = plainValue(label);
+        if (value != label) byValue[std::move(value)].push_back(i);
+    }
+    if (byValue.empty()) return;
+    for (NodeIndex i = 0; i < labels.size(); ++i) {
+        const std::string_view label = labels.label(i);
+        if (!common::isIntegerLabel(label)) continue;
+        const auto it = byValue.find(std::string(label));
+        if (it != byValue.end()) it->second.push_back(i);
     }
     // Every label of a value after the first (in table order) is alike; the pair named is
     // the one whose second label comes first.
@@ -123,8 +152,6 @@ void noteLookalikeLabels(const LabelTable& labels, std::ostream& err) {
     NodeIndex first = NO_NODE;
     NodeIndex second = NO_NODE;
     for (auto& [value, group] : byValue) {
-        const NodeIndex plain = labels.find(value);
-        if (plain != NO_NODE) group.push_back(plain);
         if (group.size() < 2) continue;
         std::sort(group.begin(), group.end());
         alike += group.size() - 1;
@@ -165,24 +192,24 @@ void canonicalOrder(std::vector<Edge>& edges) {
 }
 
 IdMap assignIds(const LabelTable& labels, const std::vector<char>& used) {
-    std::vector<NodeIndex> order;
+    IdMap map;
+    map.nodeOf.reserve(static_cast<std::size_t>(std::count(used.begin(), used.end(), 1)));
     bool integers = true;
     for (NodeIndex i = 0; i < labels.size(); ++i) {
         if (!used[i]) continue;
-        order.push_back(i);
+        map.nodeOf.push_back(i);
         integers = integers && common::isIntegerLabel(labels.label(i));
     }
-    if (integers) {
-        std::sort(order.begin(), order.end(), [&](NodeIndex x, NodeIndex y) {
-            return common::integerLabelLess(labels.label(x), labels.label(y));
-        });
+    const auto byValue = [&](NodeIndex x, NodeIndex y) {
+        return common::integerLabelLess(labels.label(x), labels.label(y));
+    };
+    // A table in labelLess order (a series without --keep-order) is in this order already.
+    if (integers && !std::is_sorted(map.nodeOf.begin(), map.nodeOf.end(), byValue)) {
+        std::sort(map.nodeOf.begin(), map.nodeOf.end(), byValue);
     }
-    IdMap map;
     map.idOf.assign(labels.size(), 0);
-    map.labelOf.reserve(order.size());
-    for (const NodeIndex i : order) {
-        map.labelOf.push_back(labels.label(i));
-        map.idOf[i] = static_cast<std::uint32_t>(map.labelOf.size());
+    for (std::size_t k = 0; k < map.nodeOf.size(); ++k) {
+        map.idOf[map.nodeOf[k]] = static_cast<std::uint32_t>(k + 1);
     }
     return map;
 }

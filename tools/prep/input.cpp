@@ -34,7 +34,8 @@ DistinctEdges distinctEdges(const common::EdgeList& list, LabelTable& labels) {
 NodeIndex EdgeReader::intern(std::string_view label) {
     const std::size_t before = labels.size();
     const NodeIndex i = labels.intern(label);
-    if (labels.size() > before) appearance_.push_back(i);
+    // The sorted order needs no record of the order of first appearance.
+    if (!canonical_ && labels.size() > before) appearance_.push_back(i);
     return i;
 }
 
@@ -79,6 +80,7 @@ ReadEdges EdgeReader::read(const std::string& path) {
     } else {
         r.pairs.front() = {a, b};
     }
+    if (canonical_) return r;
     // Labels first seen in this list appear first on its first line.
     std::vector<NodeIndex> front;
     for (const NodeIndex x : {a, b}) {
@@ -94,8 +96,11 @@ ReadEdges EdgeReader::read(const std::string& path) {
 }
 
 void EdgeReader::finish(const std::vector<ReadEdges*>& lists) {
+    // No label is looked up from here on: the lookup would only hold memory while the
+    // order is made.
+    labels.dropLookup();
     const std::vector<NodeIndex> renumbered =
-        labels.reorder(canonical_ ? labels.sortedOrder() : appearance_);
+        labels.reorder(canonical_ ? labels.sortedOrder() : std::move(appearance_));
     std::vector<NodeIndex>().swap(appearance_);
     for (ReadEdges* list : lists) {
         for (Edge& e : list->pairs) e = {renumbered[e.a], renumbered[e.b]};

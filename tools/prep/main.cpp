@@ -1,8 +1,6 @@
 // telvo-prep: turns the edge lists researchers hold into telvo's snapshot series, and telvo's
 // community files back into their labels. This file only reads the command line.
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "common/edge_list.h"
 #include "common/series_manifest.h"
+#include "common/standard_output.h"
 #include "driver/driver.h"
 #include "prep/graph.h"
 #include "prep/prep.h"
@@ -383,15 +382,7 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
 
 // The run's summary is its result: a standard output that cannot be written (a full disk,
 // /dev/full, a closed pipe) ends the run with a failure, not with status 0.
-int flushedOutput() {
-    errno = 0;
-    std::cout.flush();
-    if (std::cout) return EXIT_OK;
-    const int error = errno;
-    std::cerr << "telvo-prep: cannot write the standard output"
-              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
-    return EXIT_FAILED;
-}
+int flushedOutput() { return telvo::common::flushedOutput("telvo-prep", EXIT_OK); }
 
 }  // namespace
 

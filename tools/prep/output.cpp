@@ -217,6 +217,40 @@ std::vector<std::string> staleFiles(const SeriesTarget& t) {
 
 OutputSet::OutputSet() : common::OutputSet({temporaryName, false}) {}
 
+StreamedText::StreamedText(const std::string& path) : file_(path, {temporaryName, false}) {
+    buffer_.reserve(BUFFER + 64);
+}
+
+void StreamedText::number(std::uint64_t n) {
+    char digits[20];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0) put(digits[--k]);
+}
+
+void StreamedText::text(std::string_view s) {
+    if (buffer_.size() + s.size() >= BUFFER) flush();
+    if (s.size() >= BUFFER) {
+        file_.write(s);
+    } else {
+        buffer_.append(s);
+    }
+}
+
+void StreamedText::flush() {
+    file_.write(buffer_);
+    buffer_.clear();
+}
+
+void StreamedText::addTo(OutputSet& set) {
+    flush();
+    file_.close();
+    set.adopt(file_);
+}
+
 std::vector<std::string> OutputSet::commitSeries(const SeriesTarget& target) {
     common::SeriesCommit commit;
     commit.manifest = common::manifestPath(target.prefix);

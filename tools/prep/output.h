@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,33 @@ public:
     // then the manifest PREFIX.series listing every file added, then the files themselves.
     // Returns the stale files removed.
     std::vector<std::string> commitSeries(const SeriesTarget& target);
+};
+
+// One file of a run written straight into its temporary file (named as the set's are) as it
+// is made, its size and SHA-256 kept on the way, and handed to the set when complete: a base
+// file or a map of millions of lines is never held whole. A file given up before addTo (a
+// failure) takes its temporary file with it.
+class StreamedText {
+public:
+    explicit StreamedText(const std::string& path);
+    StreamedText(const StreamedText&) = delete;
+    StreamedText& operator=(const StreamedText&) = delete;
+
+    void number(std::uint64_t n);
+    void put(char c) {
+        buffer_.push_back(c);
+        if (buffer_.size() >= BUFFER) flush();
+    }
+    void text(std::string_view s);
+    // Closes the file and adds it to set, in the place a text added now would take.
+    void addTo(OutputSet& set);
+
+private:
+    static constexpr std::size_t BUFFER = std::size_t{1} << 16;
+    void flush();
+
+    common::StreamedFile file_;
+    std::string buffer_;
 };
 
 }  // namespace telvo::prep

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ostream>
 
-#include "common/ids_map.h"
 #include "common/series_manifest.h"
 
 namespace telvo::prep {
@@ -68,15 +67,33 @@ SeriesTarget seriesTarget(const std::string& prefix, std::uint32_t last, bool ta
     return target;
 }
 
+void writeIdsMap(const LabelTable& labels, const IdMap& ids, StreamedText& out) {
+    for (std::size_t k = 0; k < ids.nodeOf.size(); ++k) {
+        out.number(k + 1);
+        out.put('\t');
+        out.text(labels.label(ids.nodeOf[k]));
+        out.put('\n');
+    }
+}
+
 std::vector<std::string> writeSeries(const Series& series, const SeriesTarget& target,
-                                     const IdMap& ids, const Table& table) {
+                                     const LabelTable& labels, const IdMap& ids,
+                                     const Table& table) {
     const std::string& prefix = target.prefix;
     OutputSet output;
-    output.add(snapshotFile(prefix, 0), formatEdges(series.base, ids.idOf));
-    for (std::uint32_t k = 1; k < series.files.size(); ++k) {
-        output.add(snapshotFile(prefix, k), formatRecords(series.files[k], ids.idOf));
+    {
+        StreamedText base(snapshotFile(prefix, 0));
+        writeEdges(series.base, ids.idOf, base);
+        base.addTo(output);
     }
-    output.add(idsFile(prefix), tools::formatIdsMap(ids.labelOf));
+    for (std::uint32_t k = 1; k < series.files.size(); ++k) {
+        StreamedText change(snapshotFile(prefix, k));
+        writeRecords(series.files[k], ids.idOf, change);
+        change.addTo(output);
+    }
+    StreamedText map(idsFile(prefix));
+    writeIdsMap(labels, ids, map);
+    map.addTo(output);
     output.add(tableFile(prefix), table.tsv());
     return output.commitSeries(target);
 }

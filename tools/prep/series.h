@@ -45,10 +45,14 @@ void addSnapshotRow(Table& table, const Series& series, const std::string& prefi
 SeriesTarget seriesTarget(const std::string& prefix, std::uint32_t last, bool table,
                           const std::vector<std::string>& inputs, const SeriesOptions& options);
 
+// PREFIX.ids: "<id><TAB><label>" per id, as common/ids_map.h reads it.
+void writeIdsMap(const LabelTable& labels, const IdMap& ids, StreamedText& out);
+
 // The base file, the change files, PREFIX.ids (in telvo ids) and the table, all or none,
 // with the manifest. Returns the files of an earlier series that were removed.
 std::vector<std::string> writeSeries(const Series& series, const SeriesTarget& target,
-                                     const IdMap& ids, const Table& table);
+                                     const LabelTable& labels, const IdMap& ids,
+                                     const Table& table);
 
 // The line that names the files of an earlier series a run removed, when there were any.
 void printRemoved(const std::vector<std::string>& removed, std::ostream& out);

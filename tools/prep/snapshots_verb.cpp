@@ -38,7 +38,6 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     read.reserve(lists.size());
     for (ReadEdges& l : lists) read.push_back(distinctEdges(l, canonical));
     noteLookalikeLabels(labels, err);
-    reader.labels.dropLookup();  // the labels are only named from here on
     const std::size_t size = labels.size();
 
     CapReport caps;
@@ -114,7 +113,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     }
 
     const IdMap ids = seriesIds(series, labels);
-    const std::uint64_t nodes = ids.labelOf.size();
+    const std::uint64_t nodes = ids.nodeOf.size();
     const std::vector<std::string> beyond = series.capacities.beyond(
         labels, nodes, "over all snapshots (a node keeps its id in every one)",
         [&](std::uint32_t k) { return " in " + o.inputs[k]; });
@@ -123,7 +122,7 @@ void runSnapshots(const SnapshotsOptions& o, std::ostream& out, std::ostream& er
     for (std::uint32_t k = 0; k <= last; ++k) {
         addSnapshotRow(table, series, o.prefix, k, {o.inputs[k]});
     }
-    const std::vector<std::string> removed = writeSeries(series, target, ids, table);
+    const std::vector<std::string> removed = writeSeries(series, target, labels, ids, table);
 
     std::uint64_t reversed = 0, repeated = 0, selfLoops = 0;
     for (const DistinctEdges& d : read) {

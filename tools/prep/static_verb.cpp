@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ostream>
 
-#include "common/ids_map.h"
 #include "common/series_manifest.h"
 #include "prep/capacities.h"
 #include "prep/changes.h"
@@ -31,7 +30,6 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
     const std::uint64_t edgeLines =
         read.edges.size() + read.selfLoops + read.repeated + read.reversed;
     noteLookalikeLabels(labels, err);
-    reader.labels.dropLookup();  // the labels are only named from here on
 
     CapReport caps;
     std::vector<Edge>& edges = read.edges;
@@ -51,23 +49,36 @@ void runStatic(const StaticOptions& options, std::ostream& out, std::ostream& er
         }
         edges.resize(kept);
     }
-    std::vector<char> used(labels.size(), 0);
-    for (const Edge& e : edges) used[e.a] = used[e.b] = 1;
-    const auto nodes = static_cast<std::uint64_t>(std::count(used.begin(), used.end(), 1));
-    const IdMap ids = assignIds(labels, used);
     CapacityWatch capacities;
     capacities.base(edges, labels.size());
+    IdMap ids;
+    {
+        std::vector<char> used(labels.size(), 0);
+        for (const Edge& e : edges) used[e.a] = used[e.b] = 1;
+        ids = assignIds(labels, used);
+    }
+    const std::uint64_t nodes = ids.nodeOf.size();
     const std::vector<std::string> beyond =
         capacities.beyond(labels, nodes, "in " + options.input,
                           [&](std::uint32_t) { return " in " + options.input; });
 
+    // Each file goes straight to its temporary file: none is held whole.
     OutputSet files;
     const std::string base = snapshotFile(options.prefix, 0);
-    files.add(base, formatEdges(edges, ids.idOf));
+    {
+        StreamedText text(base);
+        writeEdges(edges, ids.idOf, text);
+        text.addTo(files);
+    }
     const std::uint64_t edgeCount = edges.size();
-    std::vector<Edge>().swap(edges);  // the text holds them now
+    std::vector<Edge>().swap(edges);
+    std::vector<std::uint32_t>().swap(ids.idOf);
     files.add(snapshotFile(options.prefix, 1), "");
-    files.add(idsFile(options.prefix), tools::formatIdsMap(ids.labelOf));
+    {
+        StreamedText text(idsFile(options.prefix));
+        writeIdsMap(labels, ids, text);
+        text.addTo(files);
+    }
     const std::vector<std::string> removed = files.commitSeries(target);
 
     // Before the summary: standard error is tied to standard output, so a note written after

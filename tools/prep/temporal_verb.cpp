@@ -63,7 +63,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
     const LabelTable& labels = in.labels;
 
     const IdMap ids = seriesIds(series, labels);
-    const std::uint64_t nodes = ids.labelOf.size();
+    const std::uint64_t nodes = ids.nodeOf.size();
     auto untilOf = [&](std::uint32_t k) {
         return std::isinf(ends[k]) ? std::string("-") : formatTime(ends[k], in.kind);
     };
@@ -77,7 +77,7 @@ void runTemporal(const TemporalOptions& o, std::ostream& out, std::ostream& err)
         addSnapshotRow(table, series, o.prefix, k,
                        {untilOf(k), std::to_string(run.windowContacts[k])});
     }
-    const std::vector<std::string> removed = writeSeries(series, target, ids, table);
+    const std::vector<std::string> removed = writeSeries(series, target, labels, ids, table);
     printSummary(o, in, run, ends, table, removed, beyond, nodes, out, err);
 }
 

@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EvalInputThatIsNoRegularFile, ::testing::Values
 // ---- every tool: a standard output that takes nothing -------------------------------------
 //
 // A help text or a summary lost on a full disk used to end with status 0. Each tool now ends
-// such a run with status 1 and one line on standard error.
+// such a run with status 1 and one line on standard error, with the reason of the first write
+// that failed (drift's table fails long before the end, and its line came without one).
 struct LostOutput {
     const char* label;
     const char* binary;
@@ -250,6 +251,8 @@ const LostOutput LOST_OUTPUTS[] = {
     {"eval_score_help", TELVO_EVAL_BINARY, "score --help", "telvo-eval score"},
     {"eval_track_help", TELVO_EVAL_BINARY, "track --help", "telvo-eval track"},
     {"eval_score", TELVO_EVAL_BINARY, "score found.txt truth.txt", "telvo-eval score"},
+    {"eval_drift", TELVO_EVAL_BINARY, "drift run 1 0.7 --out d --jobs 1", "telvo-eval drift"},
+    {"eval_recompute", TELVO_EVAL_BINARY, "recompute run 1 0.7 --jobs 1", "telvo-eval recompute"},
     {"gen_help", TELVO_GEN_BINARY, "--help", "telvo-gen"},
     {"gen_summary", TELVO_GEN_BINARY, "--preset sample --seed 2 --out gen", "telvo-gen"},
     {"prep_help", TELVO_PREP_BINARY, "--help", "telvo-prep"},
@@ -263,8 +266,15 @@ TEST_P(StandardOutputThatTakesNothing, EndsWithStatusOne) {
     const LostOutput& c = GetParam();
     write("found.txt", "a b c\n");
     write("truth.txt", "a b c\n");
-    const Outcome o = shell(timed(c.binary, c.args) + " >/dev/full");
+    write("run_0.txt", "1 2\n2 3\n1 3\n");
+    write("run_1.txt", "");
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n");
+    write("run_1_CID_TELVO_70.txt", "1 2 3 \n");
+    Outcome o = shell(timed(c.binary, c.args) + " >/dev/full");
     EXPECT_EQ(o.status, 1);
+    // drift's verdict goes to standard error, which takes it.
+    const std::string verdict = "telvo-eval drift: run_0.txt: ";
+    if (o.err.rfind(verdict, 0) == 0) o.err.erase(0, o.err.find('\n') + 1);
     EXPECT_EQ(o.err,
               std::string(c.err) + ": cannot write the standard output: No space left on device\n");
 }
@@ -440,27 +450,6 @@ TEST_F(GenSeries, APlantedLinkIsReplacedNotFollowed) {
     EXPECT_TRUE(checkOut("after a run over planted links"));
 }
 
-// A commit stopped half-way (a folder where a change file goes makes its rename fail): the
-// new manifest stands beside a mix, which a checking reader refuses, and no base file, so
-// that telvo and every other reader find no series to start from. The next run mends it.
-TEST_F(GenSeries, ACommitStoppedHalfWayLeavesNoBaseFile) {
-    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("1")))));
-    fs::remove(dir / "out" / "small_4.txt");
-    fs::create_directories(dir / "out" / "small_4.txt" / "blocker");
-    const Outcome o = shell(timed(TELVO_GEN_BINARY, std::string(OPTIONS) + " --seed 2 --out out"));
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err.rfind("telvo-gen: cannot write out/small_4.txt: ", 0), 0u) << o.err;
-    EXPECT_FALSE(fs::exists(dir / "out" / "small_0.txt"));
-    EXPECT_FALSE(checkOut("after a stopped commit"));
-    const Outcome telvo = shell(timed(TELVO_BINARY, "out/small_0.txt 6 0.7"));
-    EXPECT_EQ(telvo.status, 1);
-    const Outcome track = shell(timed(TELVO_EVAL_BINARY, "score-series out/small 6 0.7 out/small"));
-    EXPECT_EQ(track.status, 1);
-    fs::remove_all(dir / "out" / "small_4.txt");
-    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("2")))));
-    EXPECT_TRUE(checkOut("after the next run"));
-}
-
 // ---- telvo-eval track: the folder is one unit ------------------------------------------------
 //
 // Killed during its renames, track left files of two runs side by side (11 new, 17 old), and
@@ -531,27 +520,6 @@ protected:
     std::vector<std::map<std::string, std::string>> references;  // a, b
 };
 
-// A rename that fails half-way (a folder where communities/1.txt goes): the manifest that
-// stands no longer matches the mix, and the reader refuses it naming the first file.
-TEST_F(TrackFolder, ACommitStoppedHalfWayIsRefusedByItsReader) {
-    ASSERT_EQ(shell(timed(TELVO_EVAL_BINARY, args("a"))).status, 0);
-    fs::remove(dir / "out" / "communities" / "1.txt");
-    fs::create_directories(dir / "out" / "communities" / "1.txt" / "blocker");
-    const Outcome o = shell(timed(TELVO_EVAL_BINARY, args("b")));
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err.rfind("telvo-eval track: cannot write out/communities/1.txt: ", 0), 0u)
-        << o.err;
-    const Outcome read = readFolder();
-    EXPECT_EQ(read.status, 1);
-    EXPECT_EQ(read.err,
-              "telvo-eval events: out/track.series: out/communities/1.txt is missing: the "
-              "series is incomplete (a run cut short, or a file removed); run telvo-eval track "
-              "again to write the folder whole\n");
-    fs::remove_all(dir / "out" / "communities" / "1.txt");
-    ASSERT_EQ(shell(timed(TELVO_EVAL_BINARY, args("b"))).status, 0);
-    checkOut("after the next run");
-}
-
 // Runs killed at the first, second, ... change a watcher of the folder sees, alternating
 // between the two.
 TEST_F(TrackFolder, AKilledRunLeavesAFolderItsReaderTakesWholeOrRefuses) {
@@ -587,6 +555,80 @@ TEST_F(TrackFolder, AFileEditedByHandIsRefused) {
               0u)
         << read.err;
 }
+
+// ---- every writer of a set: a folder at one of its names ------------------------------------
+//
+// A folder at a name the set renames onto stopped the commit half-way: telvo-gen ("cannot
+// write ./sample_3.txt: Is a directory"), telvo-prep and track had put their new manifest
+// beside a mix by then and removed the base file, recompute had renamed its first static
+// covers. Every name is now checked before the first removal or rename: the run fails naming
+// the folder, and every file stands as it was, with no temporary file.
+struct FolderCase {
+    const char* label;
+    const char* binary;
+    const char* earlier;  // the run that wrote the files, in the case folder
+    const char* folder;   // the file a folder replaces
+    const char* again;    // the run that meets the folder
+    const char* err;
+};
+
+#define GEN_RUN "--preset small --n 3000 --snapshots 6 --quiet --out out --seed "
+const FolderCase FOLDERS_AT_NAMES[] = {
+    {"gen_change_file", TELVO_GEN_BINARY, GEN_RUN "1", "out/small_4.txt", GEN_RUN "2",
+     "telvo-gen: cannot write out/small_4.txt: Is a directory\n"},
+    {"gen_base_file", TELVO_GEN_BINARY, GEN_RUN "1", "out/small_0.txt", GEN_RUN "2",
+     "telvo-gen: cannot write out/small_0.txt: Is a directory\n"},
+    {"gen_manifest", TELVO_GEN_BINARY, GEN_RUN "1", "out/small.series", GEN_RUN "2",
+     "telvo-gen: cannot write out/small.series: Is a directory\n"},
+    {"prep_map", TELVO_PREP_BINARY, "static a.txt g", "g.ids", "static b.txt g",
+     "telvo-prep: cannot write g.ids: Is a directory\n"},
+    {"track_community_file", TELVO_EVAL_BINARY, "track run 2 0.7 --out out --jaccard 0.3",
+     "out/communities/1.txt", "track run 2 0.7 --out out --jaccard 0.9",
+     "telvo-eval track: cannot write out/communities/1.txt: Is a directory\n"},
+    {"recompute_last_cover", TELVO_EVAL_BINARY, "recompute run 2 0.3 --jobs 1",
+     "run_2_CID_STATIC_30.txt", "recompute run 2 0.3 --jobs 1",
+     "telvo-eval recompute: cannot write run_2_CID_STATIC_30.txt: Is a directory\n"},
+};
+#undef GEN_RUN
+
+// Every regular file below folder: its content and its inode, which a rename changes even
+// when the new file is the same.
+std::map<std::string, std::pair<std::string, ino_t>> standing(const fs::path& folder) {
+    std::map<std::string, std::pair<std::string, ino_t>> files;
+    for (const auto& [name, text] : filesBelow(folder)) {
+        struct stat info {};
+        lstat((folder / name).c_str(), &info);
+        files[name] = {text, info.st_ino};
+    }
+    return files;
+}
+
+class FolderAtAName : public ToolRun, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderAtAName, StopsTheRunBeforeAnyFileIsReplaced) {
+    const FolderCase& c = GetParam();
+    write("a.txt", "a b\nb c\n");
+    write("b.txt", "x y\ny z\n");
+    write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
+    write("run_1.txt", "7 4\n7 5\n");
+    write("run_2.txt", "");
+    write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+    write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
+    write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
+    ASSERT_EQ(shell(timed(c.binary, c.earlier)).status, 0);
+    fs::remove(dir / c.folder);
+    fs::create_directories(dir / c.folder / "inside");
+    const auto before = standing(dir);
+    const std::set<std::string> names = entries(dir);
+    const Outcome o = shell(timed(c.binary, c.again));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_TRUE(standing(dir) == before) << "a file was replaced or removed";
+    EXPECT_EQ(entries(dir), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FolderAtAName, ::testing::ValuesIn(FOLDERS_AT_NAMES),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- telvo-eval track: no output is an input ------------------------------------------------
 //

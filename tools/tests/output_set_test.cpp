@@ -14,6 +14,8 @@
 #include <string>
 
 #include "common/input_error.h"
+#include "common/series_commit.h"
+#include "common/series_manifest.h"
 #include "output_files.h"
 #include "tests/scratch.h"
 
@@ -113,11 +115,11 @@ TEST(OutputSet, AFailedWriteLeavesEveryEarlierFileAsItWas) {
     EXPECT_EQ(listing(dir), (std::set<std::string>{"a", "plain"}));
 }
 
-// A rename that fails (a folder stands under the name) ends the set: the files renamed
-// before it are new, the rest keep their old state and no temporary file is left.
+// A rename that fails half-way (here its temporary file was taken away from under it) ends
+// the set: the files renamed before it are new, the rest keep their old state and no
+// temporary file is left.
 TEST(OutputSet, AFailedRenameRemovesTheTemporariesNotYetRenamed) {
     const fs::path dir = freshFolder("set-rename");
-    fs::create_directories(dir / "d" / "inside");
     put(dir / "c", "old c\n");
     OutputSet set({partName, false});
     set.add((dir / "a").string(), "a\n");
@@ -127,16 +129,101 @@ TEST(OutputSet, AFailedRenameRemovesTheTemporariesNotYetRenamed) {
     EXPECT_EQ(temporary, (std::vector<std::string>{partName((dir / "a").string(), 0),
                                                    partName((dir / "d").string(), 0),
                                                    partName((dir / "c").string(), 0)}));
+    fs::remove(temporary[1]);
     try {
         set.renameAll(temporary);
         FAIL() << "no error";
     } catch (const InputError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "cannot write " + (dir / "d").string() + ": Is a directory");
+                  "cannot write " + (dir / "d").string() + ": No such file or directory");
     }
     EXPECT_EQ(read(dir / "a"), "a\n");
     EXPECT_EQ(read(dir / "c"), "old c\n");
-    EXPECT_EQ(listing(dir), (std::set<std::string>{"a", "c", "d", "d/inside"}));
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"a", "c"}));
+}
+
+// A folder at one of the names (telvo-gen met one at ./sample_3.txt after it had renamed its
+// manifest beside a mix) stops the set before its first rename, and stops a series' commit
+// before it removes anything, wherever the name stands in the set: every earlier file as it
+// was, no temporary file left.
+TEST(OutputSet, AFolderAtANameStopsTheSetBeforeAnythingIsRenamed) {
+    const struct {
+        const char* label;
+        const char* folder;  // the name a folder takes
+        bool series;         // committed as a series with its manifest and base file
+    } cases[] = {
+        {"first", "a", false}, {"middle", "d", false},  {"last", "c", false},
+        {"base", "s_0", true}, {"change", "s_1", true}, {"manifest", "s.series", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path dir = freshFolder(std::string("set-folder-") + c.label);
+        const std::vector<std::string> names = c.series
+                                                   ? std::vector<std::string>{"s_0", "s_1", "s_2"}
+                                                   : std::vector<std::string>{"a", "d", "c"};
+        for (const std::string& name : names) put(dir / name, "old " + name + "\n");
+        put(dir / "s.series", "old manifest\n");
+        put(dir / "stale", "old stale\n");
+        fs::remove(dir / c.folder);
+        fs::create_directories(dir / c.folder / "inside");
+        const std::set<std::string> before = listing(dir);
+        OutputSet set({partName, false});
+        for (const std::string& name : names) set.add((dir / name).string(), "new\n");
+        try {
+            if (c.series) {
+                SeriesCommit commit;
+                commit.manifest = (dir / "s.series").string();
+                commit.header = GEN_MANIFEST;
+                commit.baseFile = (dir / "s_0").string();
+                commit.staleFiles = [&] {
+                    return std::vector<std::string>{(dir / "stale").string()};
+                };
+                commitSeries(set, commit);
+            } else {
+                set.commit();
+            }
+            FAIL() << "no error";
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write " + (dir / c.folder).string() + ": Is a directory");
+        }
+        EXPECT_EQ(listing(dir), before);
+        for (const std::string& name : names) {
+            if (name != c.folder) {
+                EXPECT_EQ(read(dir / name), "old " + name + "\n");
+            }
+        }
+        if (c.series && std::string(c.folder) != "s.series") {
+            EXPECT_EQ(read(dir / "s.series"), "old manifest\n");
+        }
+    }
+}
+
+// A series' commit that fails during its renames (its temporary file of change file 1 taken
+// away once the removals are done) leaves the new manifest beside a mix and no base file: a
+// reader that checks refuses the folder, and one that does not finds nothing to start from.
+TEST(OutputSet, ASeriesCommitStoppedHalfWayLeavesNoBaseFile) {
+    const fs::path dir = freshFolder("set-series-half");
+    for (const char* name : {"s_0", "s_1", "s_2"}) put(dir / name, "old\n");
+    OutputSet set({partName, false});
+    for (const char* name : {"s_0", "s_1", "s_2"}) set.add((dir / name).string(), "new\n");
+    SeriesCommit commit;
+    commit.manifest = (dir / "s.series").string();
+    commit.header = GEN_MANIFEST;
+    commit.baseFile = (dir / "s_0").string();
+    commit.staleFiles = [&] {
+        fs::remove(partName((dir / "s_1").string(), 0));
+        return std::vector<std::string>{};
+    };
+    EXPECT_THROW(commitSeries(set, commit), InputError);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"s.series", "s_1", "s_2"}));
+    EXPECT_EQ(read(dir / "s_1"), "old\n");
+    try {
+        checkManifest(commit.manifest, {});
+        FAIL() << "a mixed series was taken";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("run telvo-gen again"), std::string::npos) << e.what();
+    }
 }
 
 // telvo-eval's own names: "<name>.tmp<process id>", then ".1", ...; a replaced file keeps

@@ -1081,29 +1081,29 @@ TEST_F(PrepRun, AMixedFolderIsRefusedByEveryReaderThatChecks) {
               "telvo-prep: the series g has 1 change file, not 2: telvo-prep back g 1 0.7\n");
 }
 
-// A commit that stops half way (here the map cannot be renamed onto a folder of its name)
-// leaves the new manifest beside files that differ from it, never a folder that passes.
-TEST_F(PrepRun, ACommitStoppedHalfWayIsRefused) {
+// A folder at the map's name stopped the commit half way, the new manifest beside a mix and
+// the base file gone. Every name is now checked before the first removal: the run fails
+// naming the folder, the earlier files stand as they were (the base file among them), and
+// once the folder is gone the next run writes the series whole.
+TEST_F(PrepRun, AFolderAtTheMapsNameStopsTheRunBeforeItsCommit) {
     write("a.txt", "a b\nb c\n");
     ASSERT_EQ(prep("static a.txt g").status, 0);
+    const std::string base = read("g_0.txt");
+    const std::string manifest = read("g.series");
     fs::remove(dir / "g.ids");
     fs::create_directories(dir / "g.ids" / "blocker");
     write("b.txt", "x y\ny z\n");
     Outcome got = prep("static b.txt g");
     EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err.substr(0, got.err.find(':', 12)), "telvo-prep: cannot write g.ids");
-    // The earlier base file went first and the new one comes last, so telvo, which reads
-    // no manifest, finds no base file in a series left half-way instead of a mixed one.
-    EXPECT_FALSE(fs::exists(dir / "g_0.txt"));
-    EXPECT_EQ(telvo("g_0.txt 1 0.7").status, 1);
-    got = prep("back g 1 0.7");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err,
-              "telvo-prep: g.series: g_0.txt is missing: the series is incomplete (a run cut "
-              "short, or a file removed); run telvo-prep again to write the series whole\n");
+    EXPECT_EQ(got.err, "telvo-prep: cannot write g.ids: Is a directory\n");
+    EXPECT_EQ(read("g_0.txt"), base);
+    EXPECT_EQ(read("g.series"), manifest);
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
     }
+    fs::remove_all(dir / "g.ids");
+    ASSERT_EQ(prep("static b.txt g").status, 0);
+    EXPECT_NO_THROW(common::checkSeries((dir / "g").string(), {}));
 }
 
 // Runs whose outputs would replace one of their inputs, by the same name or another name of

@@ -79,13 +79,15 @@ struct Compressor {
     const char* name;
     const char* program;  // compresses standard input to standard output
     const char* suffix;
+    const char* cutReason;  // what the message on data cut short says (bzip2's first line of
+                            // standard error is empty, and its reason was lost)
 };
 
 const Compressor COMPRESSORS[] = {
-    {"gzip", "gzip -c", ".gz"},
-    {"bzip2", "bzip2 -c", ".bz2"},
-    {"xz", "xz -c", ".xz"},
-    {"zstd", "zstd -q -c", ".zst"},
+    {"gzip", "gzip -c", ".gz", "ends before its end"},
+    {"bzip2", "bzip2 -c", ".bz2", "(bzip2: Compressed file ends unexpectedly;)"},
+    {"xz", "xz -c", ".xz", "(xz: (stdin): Unexpected end of input)"},
+    {"zstd", "zstd -q -c", ".zst", "premature end)"},
 };
 
 void PrintTo(const Compressor& c, std::ostream* os) { *os << c.name; }
@@ -118,6 +120,7 @@ TEST_P(CompressedInputs, ReadAsThePlainFile) {
     const Outcome cut = prep("static cut" + std::string(c.suffix) + " cut");
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(cut.err.rfind("telvo-prep: cut" + std::string(c.suffix) + ": ", 0), 0u) << cut.err;
+    EXPECT_NE(cut.err.find(c.cutReason), std::string::npos) << cut.err;
     EXPECT_FALSE(fs::exists(dir / "cut_0.txt"));
 }
 

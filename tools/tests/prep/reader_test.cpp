@@ -282,5 +282,25 @@ TEST(LabelTable, EveryLabelOnceThroughGrowthReorderAndDrop) {
     EXPECT_EQ(table.find("new"), static_cast<NodeIndex>(words.size()));
 }
 
+// Past narrowBytes of labels the table finds them by 64-bit offsets (beyond 4 GiB of labels
+// in a real run); a table made to widen after 100 bytes keeps every label across the change,
+// a renumbering and labels added after it.
+TEST(LabelTable, LabelsKeptWhereTheOffsetsWiden) {
+    LabelTable table(100);
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) words.push_back("label" + std::to_string(i * 7919 % 300));
+    for (const std::string& w : words) table.intern(w);
+    ASSERT_EQ(table.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(table.label(static_cast<NodeIndex>(i)), words[i]);
+        EXPECT_EQ(table.intern(words[i]), static_cast<NodeIndex>(i));
+    }
+    const std::vector<NodeIndex> renumbered = table.reorder(table.sortedOrder());
+    for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(table.label(renumbered[i]), words[i]);
+    EXPECT_EQ(table.intern("after"), static_cast<NodeIndex>(words.size()));
+    EXPECT_EQ(table.label(static_cast<NodeIndex>(words.size())), "after");
+    EXPECT_EQ(table.find(words[5]), renumbered[5]);
+}
+
 }  // namespace
 }  // namespace telvo::prep::test
