@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/message_text.h"
 #include "common/series_manifest.h"
 #include "common/standard_output.h"
 #include "gen/history.h"
@@ -35,7 +36,7 @@ constexpr int EXIT_BAD_USAGE = 2;
 constexpr std::uint32_t TOOL_COMMON_LIMIT = 998;
 
 int badUsage(const std::string& message) {
-    std::cerr << "telvo-gen: " << message << "\n\n" << usageText();
+    std::cerr << "telvo-gen: " << telvo::common::messageLine(message) << "\n\n" << usageText();
     return EXIT_BAD_USAGE;
 }
 
@@ -151,9 +152,9 @@ int main(int argc, char** argv) {
     } catch (const ParamError& e) {
         return badUsage(e.what());
     } catch (const std::logic_error& e) {
-        std::cerr << "telvo-gen: internal error: " << e.what() << "\n";
+        std::cerr << "telvo-gen: internal error: " << telvo::common::messageLine(e.what()) << "\n";
     } catch (const std::runtime_error& e) {
-        std::cerr << "telvo-gen: " << e.what() << "\n";
+        std::cerr << "telvo-gen: " << telvo::common::messageLine(e.what()) << "\n";
     } catch (const std::bad_alloc&) {
         std::cerr << "telvo-gen: not enough memory\n";
     }

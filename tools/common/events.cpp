@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/cover.h"
+#include "common/message_text.h"
 
 namespace telvo::tools {
 
@@ -146,6 +147,8 @@ std::vector<Event> parseEvents(const std::string& text, const std::string& path)
     std::uint64_t number = 0;
     while (std::getline(in, line)) {
         ++number;
+        // Carriage returns before the line feed end the line too (a table saved on Windows).
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1) {
             if (line != HEADER) bad(path, 1, "not an events table (expected the header line)");
             continue;
@@ -155,10 +158,11 @@ std::vector<Event> parseEvents(const std::string& text, const std::string& path)
         if (fields.size() != 7) bad(path, number, "expected 7 tab-separated fields");
         Event e;
         if (!parseNumber(fields[0], e.snapshot) || e.snapshot == 0) {
-            bad(path, number, "'" + fields[0] + "' is no snapshot (1 or more)");
+            bad(path, number,
+                "'" + common::messageText(fields[0]) + "' is no snapshot (1 or more)");
         }
         if (!parseEventName(fields[1], e.kind)) {
-            bad(path, number, "'" + fields[1] + "' is no event kind");
+            bad(path, number, "'" + common::messageText(fields[1]) + "' is no event kind");
         }
         if (!parseList(fields[2], e.before) || !parseList(fields[3], e.after) ||
             !parseList(fields[4], e.sizesBefore) || !parseList(fields[5], e.sizesAfter)) {
@@ -177,7 +181,7 @@ std::vector<Event> parseEvents(const std::string& text, const std::string& path)
         const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), e.similarity);
         if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() ||
             !(e.similarity >= 0 && e.similarity <= 1)) {
-            bad(path, number, "'" + s + "' is no similarity between 0 and 1");
+            bad(path, number, "'" + common::messageText(s) + "' is no similarity between 0 and 1");
         }
         events.push_back(std::move(e));
     }

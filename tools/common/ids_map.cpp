@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/cover.h"
+#include "common/message_text.h"
 #include "common/series_manifest.h"
 
 namespace telvo::tools {
@@ -56,7 +57,10 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         ++number;
-        const std::string line = text.substr(start, end - start);
+        // A line may end in carriage returns before its line feed (a map saved on Windows).
+        std::size_t stop = end;
+        while (stop > start && text[stop - 1] == '\r') --stop;
+        const std::string line = text.substr(start, stop - start);
         start = end + 1;
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos) bad(path, number, "expected <telvo id><TAB><label>");
@@ -65,7 +69,7 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
         const auto [ptr, ec] = std::from_chars(first, first + tab, id);
         if (tab == 0 || ec != std::errc() || ptr != first + tab || id == 0 || id > MAX_TELVO_ID) {
             bad(path, number,
-                "'" + line.substr(0, tab) + "' is no telvo id (1 to " +
+                "'" + common::messageText(line.substr(0, tab)) + "' is no telvo id (1 to " +
                     std::to_string(MAX_TELVO_ID) + ")");
         }
         if (id <= last) bad(path, number, "telvo ids must rise from line to line");
@@ -73,13 +77,14 @@ IdsMap parseIdsMap(const std::string& text, const std::string& path, bool blanks
         if (label.empty()) bad(path, number, "empty label");
         for (const char c : label) {
             if (isBlank(c) && !(blanks && c != '\t' && c != '\r')) {
-                bad(path, number, "label '" + label + "' holds white space");
+                bad(path, number, "label '" + common::messageText(label) + "' holds white space");
             }
         }
         const auto [it, fresh] = owner.emplace(label, id);
         if (!fresh) {
             bad(path, number,
-                "label '" + label + "' already belongs to telvo id " + std::to_string(it->second));
+                "label '" + common::messageText(label) + "' already belongs to telvo id " +
+                    std::to_string(it->second));
         }
         map.add(id, std::move(label));
         last = id;

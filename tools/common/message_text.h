@@ -15,4 +15,9 @@ inline constexpr std::size_t QUOTE_LIMIT = 60;  // characters of a quote, then "
 // a backslash doubled, every other byte as \xNN; at most QUOTE_LIMIT characters.
 std::string messageText(std::string_view text);
 
+// A whole message line as it goes to standard error: every control byte (tabs, carriage
+// returns and line feeds included) and DEL as \xNN, everything else as it is. The last guard
+// for what no quote wrapped: a path, an argument, a text a reader quoted whole.
+std::string messageLine(std::string_view text);
+
 }  // namespace telvo::common

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/edge_list.h"
+#include "common/message_text.h"
 #include "common/sha256.h"
 
 namespace telvo::common {
@@ -123,7 +124,9 @@ Manifest parseManifest(const std::string& text, const std::string& path) {
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) bad(path, number + 1, "the manifest is cut short");
-        const std::string_view line = std::string_view(text).substr(start, end - start);
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        // Carriage returns before the line feed end the line too (a manifest edited on Windows).
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         start = end + 1;
         ++number;
         if (ended) bad(path, number, "text after the end line");
@@ -142,7 +145,7 @@ Manifest parseManifest(const std::string& text, const std::string& path) {
             std::uint64_t bytes = 0;
             const auto [ptr, ec] = std::from_chars(f[2].data(), f[2].data() + f[2].size(), bytes);
             if (ec != std::errc() || ptr != f[2].data() + f[2].size() || f[2].empty()) {
-                bad(path, number, "'" + std::string(f[2]) + "' is no file size");
+                bad(path, number, "'" + messageText(f[2]) + "' is no file size");
             }
             manifest.files.push_back({std::string(f[1]), bytes, std::string(f[3])});
         } else if (f[0] == "end" && f.size() == 2 &&

@@ -14,6 +14,7 @@
 #include "common/cover.h"
 #include "common/events.h"
 #include "common/ids_map.h"
+#include "common/message_text.h"
 #include "common/series_manifest.h"
 #include "common/standard_output.h"
 #include "compare.h"
@@ -585,21 +586,22 @@ int main(int argc, char** argv) {
                 std::cout << u.text;
                 return common::flushedOutput(tool.c_str(), EXIT_OK);
             }
-            std::cerr << "telvo-eval " << v.name << ": " << u.message << "\n\n" << u.text;
+            std::cerr << "telvo-eval " << v.name << ": " << common::messageLine(u.message) << "\n\n"
+                      << u.text;
             return EXIT_USAGE;
         } catch (const common::ConflictError& e) {
-            std::cerr << "telvo-eval " << v.name << ": " << e.what() << '\n';
+            std::cerr << "telvo-eval " << v.name << ": " << common::messageLine(e.what()) << '\n';
             return EXIT_USAGE;
         } catch (const tools::InputError& e) {
-            std::cerr << "telvo-eval " << v.name << ": " << e.what() << '\n';
+            std::cerr << "telvo-eval " << v.name << ": " << common::messageLine(e.what()) << '\n';
         } catch (const std::bad_alloc&) {
             std::cerr << "telvo-eval " << v.name << ": not enough memory\n";
         } catch (const eval::Interrupted& i) {
             // Reached only when the signal's own action did not end the process.
-            std::cerr << "telvo-eval " << v.name << ": " << i.what() << '\n';
+            std::cerr << "telvo-eval " << v.name << ": " << common::messageLine(i.what()) << '\n';
         }
         return EXIT_FAILED;
     }
-    std::cerr << "telvo-eval: unknown verb '" << verb << "'\n\n" << OVERVIEW;
+    std::cerr << "telvo-eval: unknown verb '" << common::messageText(verb) << "'\n\n" << OVERVIEW;
     return EXIT_USAGE;
 }

@@ -59,6 +59,8 @@ LogLines readLog(const std::string& path) {
     std::string line;
     std::uint32_t snapshot = 0;
     while (std::getline(in, line)) {
+        // A log saved on Windows ends its lines in carriage returns and line feeds.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("Delta[", 0) == 0) {
             const std::size_t close = line.find("] = ");
             if (close == std::string::npos) continue;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/cover.h"
+#include "common/message_text.h"
 #include "holders.h"
 #include "run_files.h"
 
@@ -28,7 +29,8 @@ SnapshotCover parseCommunityFile(const std::string& text, const std::string& pat
             const auto [ptr, ec] = std::from_chars(label.data(), end, id);
             if (ec != std::errc() || ptr != end || id == 0 || id > MAX_NODE_ID) {
                 throw tools::InputError(path + ":" + std::to_string(cover.lines[k]) + ": '" +
-                                        label + "' is no telvo node id (1 to " +
+                                        common::messageText(label) +
+                                        "' is no telvo node id (1 to " +
                                         std::to_string(MAX_NODE_ID) + ")");
             }
             c.push_back(id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/edge_list.h"
+#include "common/message_text.h"
 #include "common/series_manifest.h"
 #include "common/standard_output.h"
 #include "driver/driver.h"
@@ -376,7 +377,8 @@ int runVerb(const std::string& verb, const std::vector<std::string>& args,
         runBack(o, std::cout, std::cerr);
         return EXIT_OK;
     }
-    std::cerr << "telvo-prep: unknown verb '" << verb << "'\n\n" << OVERVIEW;
+    std::cerr << "telvo-prep: unknown verb '" << telvo::common::messageText(verb) << "'\n\n"
+              << OVERVIEW;
     return EXIT_BAD_USAGE;
 }
 
@@ -402,19 +404,22 @@ int main(int argc, char** argv) {
         const int status = runVerb(verb, args, telvo::common::commandLine("telvo-prep", all));
         return status == EXIT_OK ? flushedOutput() : status;
     } catch (const Usage& u) {
-        std::cerr << "telvo-prep " << verb << ": " << u.message << "\n\n" << usageOf(verb);
+        std::cerr << "telvo-prep " << telvo::common::messageText(verb) << ": "
+                  << telvo::common::messageLine(u.message) << "\n\n"
+                  << usageOf(verb);
         return EXIT_BAD_USAGE;
     } catch (const Misuse& m) {
-        std::cerr << "telvo-prep " << verb << ": " << m.what() << "\n";
+        std::cerr << "telvo-prep " << telvo::common::messageText(verb) << ": "
+                  << telvo::common::messageLine(m.what()) << "\n";
         return EXIT_BAD_USAGE;
     } catch (const Failure& f) {
-        std::cerr << "telvo-prep: " << f.what() << "\n";
+        std::cerr << "telvo-prep: " << telvo::common::messageLine(f.what()) << "\n";
     } catch (const telvo::common::InputError& e) {
-        std::cerr << "telvo-prep: " << e.what() << "\n";
+        std::cerr << "telvo-prep: " << telvo::common::messageLine(e.what()) << "\n";
     } catch (const std::bad_alloc&) {
         std::cerr << "telvo-prep: not enough memory\n";
     } catch (const std::exception& e) {
-        std::cerr << "telvo-prep: internal error: " << e.what() << "\n";
+        std::cerr << "telvo-prep: internal error: " << telvo::common::messageLine(e.what()) << "\n";
     }
     return EXIT_FAILED;
 }

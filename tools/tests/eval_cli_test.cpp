@@ -559,6 +559,87 @@ TEST_F(EvalRun, LoneCarriageReturnsEndACoversLines) {
               "(tr '\\r' '\\n' for a Mac file, dos2unix for a Windows one)\n");
 }
 
+// A map saved on Windows was refused with a raw carriage return in the message ("label 'a
+// holds white space", the quote broken by the \r), an events table as "not an events table",
+// and telvo's log gave values ending in \r to the summary. Every reader takes CRLF line ends:
+// each file, saved with them, gives the run it gives with line feeds, byte for byte.
+TEST_F(EvalRun, EveryReaderTakesWindowsLineEnds) {
+    const struct {
+        const char* file;  // the file rewritten with CRLF line ends
+        const char* args;
+        const char* out;  // a folder the run writes, compared too; "" for none
+    } cases[] = {
+        {"run.ids", "score run_1_CID_TELVO_70.txt truth.txt --ids run.ids", ""},
+        {"p_events.tsv", "events p_events.tsv p_events.tsv", ""},
+        {"telvo.log", "track run 2 0.7 --log telvo.log --out out", "out"},
+        {"g.series", "track g 1 0.7 --out gt", "gt"},
+    };
+    writeRun();
+    write("run.ids", "1\ta\n2\tb\n3\tc\n4\td\n5\te\n6\tf\n7\tg\n8\th\n9\ti\n");
+    write("truth.txt", "a b c\ng h i\n");
+    write("p_events.tsv",
+          "snapshot\tevent\tbefore\tafter\tsize_before\tsize_after\tjaccard\n"
+          "1\tbirth\t\t2\t\t3\t0\n1\tcontinuation\t1\t1\t3\t3\t1\n");
+    write("p_0.cover", "1 2 3\n");
+    write("p_1.cover", "1 2 3\n7 8 9\n");
+    write("telvo.log",
+          "numCOM = 2\nDelta[1] = 1.5\nnumCOM = 3\nAvg density = 1\nDelta[2] = 2.5\n"
+          "numCOM = 3\n");
+    write("in.txt", "a b\nb c\nc a\n");
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" + TELVO_PREP_BINARY +
+                           "' static in.txt g >/dev/null")
+                              .c_str()),
+              0);
+    write("g_0_CID_TELVO_70.txt", "1 2 3 \n");
+    write("g_1_CID_TELVO_70.txt", "1 2 3 \n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome lf = run(c.args);
+        ASSERT_EQ(lf.status, 0) << lf.err;
+        const auto written = [&] {
+            return *c.out == '\0' ? std::map<std::string, std::string>{} : filesBelow(dir / c.out);
+        };
+        const std::map<std::string, std::string> lfFiles = written();
+        std::string text = slurp(dir / c.file);
+        text = std::regex_replace(text, std::regex("\n"), "\r\n");
+        write(c.file, text);
+        const Outcome crlf = run(c.args);
+        EXPECT_EQ(crlf.status, 0) << crlf.err;
+        EXPECT_EQ(crlf.err, lf.err);
+        EXPECT_EQ(crlf.out, lf.out);
+        EXPECT_EQ(written(), lfFiles);
+    }
+}
+
+// What a reader quotes from a file never reaches the terminal as a raw control byte: a lone
+// carriage return in a map's label, an escape sequence in an events table or a community
+// file, each shown as \xNN.
+TEST_F(EvalRun, MessagesQuoteNoRawControlBytes) {
+    writeRun();
+    write("truth.txt", "1 2 3\n");
+    write("cr.ids", "1\ta\rb\n");
+    write("esc_events.tsv",
+          "snapshot\tevent\tbefore\tafter\tsize_before\tsize_after\tjaccard\n"
+          "1\tbirth\x1b[2J\t\t2\t\t3\t0\n");
+    write("esc_0.cover", "1 2 3\n");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"score run_0_CID_TELVO_70.txt truth.txt --ids cr.ids",
+         "telvo-eval score: cr.ids:1: label 'a\\x0db' holds white space\n"},
+        {"events esc_events.tsv esc_events.tsv",
+         "telvo-eval events: esc_events.tsv:2: 'birth\\x1b[2J' is no event kind\n"},
+        {"score 'a\x1b[2J.txt' truth.txt",
+         "telvo-eval score: cannot open a\\x1b[2J.txt: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, 1) << c.args;
+        EXPECT_EQ(o.err, c.err) << c.args;
+    }
+}
+
 // A cover or a --nodes list saved with a UTF-8 byte-order mark (Notepad, a spreadsheet's
 // "CSV UTF-8") had the mark read into its first member, a node of its own: NMI max 0.57
 // for a cover against itself, exit 0. The mark is taken off, as telvo-prep takes it off an

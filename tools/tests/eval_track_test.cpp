@@ -436,6 +436,10 @@ TEST(Readers, IdsMapTakesItsFormatAndNothingElse) {
     EXPECT_EQ(map.find(99999), nullptr);
     // The ids of a series for telvo --grow.
     EXPECT_EQ(*tools::parseIdsMap("1\ta\n1000000\tz\n", "m.ids").find(1000000), "z");
+    // Windows line ends, the last line's without its line feed.
+    const tools::IdsMap crlf = tools::parseIdsMap("1\talice\r\n2\tbob\r", "m.ids");
+    EXPECT_EQ(*crlf.find(1), "alice");
+    EXPECT_EQ(*crlf.find(2), "bob");
     struct Bad {
         const char* text;
         const char* message;
@@ -451,6 +455,8 @@ TEST(Readers, IdsMapTakesItsFormatAndNothingElse) {
           Bad{"1\ta\n1\tb\n", "m.ids:2: telvo ids must rise from line to line"},
           Bad{"1\t\n", "m.ids:1: empty label"},
           Bad{"1\ta b\n", "m.ids:1: label 'a b' holds white space"},
+          Bad{"1\ta\rb\n", "m.ids:1: label 'a\\x0db' holds white space"},
+          Bad{"\x1b[2J\ta\n", "m.ids:1: '\\x1b[2J' is no telvo id (1 to 4294967294)"},
           Bad{"1\ta\n2\ta\n", "m.ids:2: label 'a' already belongs to telvo id 1"}}) {
         try {
             tools::parseIdsMap(b.text, "m.ids");

@@ -870,6 +870,33 @@ TEST_F(PrepRun, BackKeepsLineNumbersAndRefusesUnknownIds) {
     EXPECT_FALSE(fs::exists(dir / "g_0_CID_TELVO_28.labels.txt"));
 }
 
+// telvo's ids pass six digits on a graph of more than a million nodes (--grow): back once
+// took every id of more than six digits for one the map does not hold. The map and its line
+// in the manifest are rewritten here, so that the test needs no million-node graph.
+TEST_F(PrepRun, BackReadsIdsOfMoreThanSixDigits) {
+    write("in.txt", "x y\n");
+    ASSERT_EQ(prep("static in.txt g").status, 0);
+    const std::string ids = "1\tx\n1000000\tmid\n1234567\tlast\n";
+    std::string manifest = read("g.series");
+    const std::size_t line = manifest.find("file\tg.ids\t");
+    ASSERT_NE(line, std::string::npos);
+    manifest.replace(line, manifest.find('\n', line) - line,
+                     "file\tg.ids\t" + std::to_string(ids.size()) + "\t" + common::sha256Hex(ids));
+    write("g.ids", ids);
+    write("g.series", manifest);
+    write("g_0_CID_TELVO_70.txt", "1000000 1 1234567 \n");
+    write("g_1_CID_TELVO_70.txt", "1234567 1000000 \n1 \n");
+    Outcome got = prep("back g 1 0.7");
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(read("g_0_CID_TELVO_70.labels.txt"), "1\tmid x last\n");
+    EXPECT_EQ(read("g_1_CID_TELVO_70.labels.txt"), "1\tlast mid\n2\tx\n");
+    // Eleven digits are beyond every id telvo writes.
+    write("g_1_CID_TELVO_70.txt", "12345678901 \n");
+    got = prep("back g 1 0.7");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "telvo-prep: g_1_CID_TELVO_70.txt:1: node id 12345678901 is not in g.ids\n");
+}
+
 // ---- results independent of line order -------------------------------------------------------
 //
 // telvo reads the base file's edges and the change records in file order and its rules
