@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "sweep.h"
+#include "tests/end_to_end.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using telvo::tools::test::filesBelow;
+using telvo::tools::test::Outcome;
+using telvo::tools::test::slurp;
 
 class EvalRun : public ::testing::Test {
 protected:
@@ -77,17 +69,6 @@ protected:
         write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
         write("run_1_CID_TELVO_70.txt", "\n1 2 3 \n7 8 9 \n");
         write("run_2_CID_TELVO_70.txt", "1 2 3 5 6 \n\n7 8 9 \n");
-    }
-
-    // Every file below folder (relative name -> content).
-    std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
-            }
-        }
-        return files;
     }
 
     fs::path dir;

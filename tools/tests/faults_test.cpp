@@ -22,22 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/end_to_end.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using telvo::tools::test::filesBelow;
+using telvo::tools::test::Outcome;
+using telvo::tools::test::slurp;
 
 // Every entry of folder, by name (relative, folders included as names only).
 std::set<std::string> entries(const fs::path& folder) {
@@ -46,17 +39,6 @@ std::set<std::string> entries(const fs::path& folder) {
         names.insert(fs::relative(entry.path(), folder).string());
     }
     return names;
-}
-
-// Every regular file below folder (relative name -> content).
-std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
-        }
-    }
-    return files;
 }
 
 // Starts binary with args in folder, standard input and output on /dev/null; returns its id.
