@@ -621,6 +621,26 @@ TEST_F(EvalRun, MessagesQuoteNoRawControlBytes) {
     }
 }
 
+// events cut a by-node cover's community numbers to 32 bits: community 4294967297 passed for
+// community 1, which the cover does not hold, and the birth of "1" was matched with it. An
+// events table's ids are 32-bit, so such a community is named by no event; a number that
+// fits still is.
+TEST_F(EvalRun, ACommunityNumberBeyondThirtyTwoBitsIsNoOtherCommunitysInEvents) {
+    const std::string header = "snapshot\tevent\tbefore\tafter\tsize_before\tsize_after\tjaccard\n";
+    write("p_events.tsv", header + "1\tbirth\t\t1\t\t3\t0\n");
+    write("q_events.tsv", header + "1\tbirth\t\t5\t\t3\t0\n");
+    for (const char* prefix : {"p", "q"}) {
+        write(std::string(prefix) + "_0.cover", "1 2 3\n");
+        write(std::string(prefix) + "_1.cover", "7\t5\n8\t5\n9\t5\n1\t4294967297\n2\t4294967297\n");
+    }
+    const Outcome cut = run("events p_events.tsv p_events.tsv");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "telvo-eval events: community 1 of snapshot 1 is not in p\n");
+    const Outcome kept = run("events q_events.tsv q_events.tsv");
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.out.find("\nbirth\t1\t1\t1\t1\t1\t1\n"), std::string::npos) << kept.out;
+}
+
 // A cover or a --nodes list saved with a UTF-8 byte-order mark (Notepad, a spreadsheet's
 // "CSV UTF-8") had the mark read into its first member, a node of its own: NMI max 0.57
 // for a cover against itself, exit 0. The mark is taken off, as telvo-prep takes it off an
