@@ -69,6 +69,16 @@ int waitFor(pid_t pid) {
 
 bool endedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
+// Two runs of binary in folder started together, one with args a and one with args b: both
+// must end well.
+void runBothAtOnce(const fs::path& folder, const std::string& binary,
+                   const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const pid_t first = start(folder, binary, a);
+    const pid_t second = start(folder, binary, b);
+    EXPECT_TRUE(endedWell(waitFor(first)));
+    EXPECT_TRUE(endedWell(waitFor(second)));
+}
+
 // Watches folder while the process runs and kills it (SIGKILL) at the changes-th change it
 // sees: an entry that appears or goes, or one whose size or inode changes. Returns false when
 // the process ended first.
@@ -129,6 +139,17 @@ protected:
         fs::remove(out);
         fs::remove(err);
         return o;
+    }
+
+    // Three snapshots, run_*, with their communities as telvo leaves them: two triangles; a
+    // node joins the second; the second splits off.
+    void writeThreeSnapshots() {
+        write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
+        write("run_1.txt", "7 4\n7 5\n");
+        write("run_2.txt", "");
+        write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+        write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
+        write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
     }
 
     static std::string timed(const std::string& binary, const std::string& args) {
@@ -356,10 +377,7 @@ TEST_F(GenSeries, AKilledRunLeavesOneSeriesWholeOrNoBaseFile) {
 // of them, whole, with no temporary file.
 TEST_F(GenSeries, TwoRunsAtOnceLeaveOneSeriesWhole) {
     for (int round = 0; round < 8; ++round) {
-        const pid_t a = start(dir, TELVO_GEN_BINARY, gen("1"));
-        const pid_t b = start(dir, TELVO_GEN_BINARY, gen("2"));
-        EXPECT_TRUE(endedWell(waitFor(a)));
-        EXPECT_TRUE(endedWell(waitFor(b)));
+        runBothAtOnce(dir, TELVO_GEN_BINARY, gen("1"), gen("2"));
         EXPECT_TRUE(checkOut("after round " + std::to_string(round)));
         for (const std::string& name : entries(dir / "out")) {
             EXPECT_FALSE(isTemporary(name)) << name;
@@ -492,13 +510,7 @@ class TrackFolder : public ToolRun {
 protected:
     void SetUp() override {
         ToolRun::SetUp();
-        // Three snapshots: two triangles; a node joins the second; the second splits off.
-        write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
-        write("run_1.txt", "7 4\n7 5\n");
-        write("run_2.txt", "");
-        write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
-        write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
-        write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
+        writeThreeSnapshots();
         for (const char* way : {"a", "b"}) {
             ASSERT_EQ(shell(timed(TELVO_EVAL_BINARY, args(way))).status, 0);
             std::map<std::string, std::string> files = filesBelow(dir / "out");
@@ -567,10 +579,7 @@ TEST_F(TrackFolder, AKilledRunLeavesAFolderItsReaderTakesWholeOrRefuses) {
 // Two runs at once over one folder: both end well, one of them whole.
 TEST_F(TrackFolder, TwoRunsAtOnceLeaveOneWhole) {
     for (int round = 0; round < 8; ++round) {
-        const pid_t a = start(dir, TELVO_EVAL_BINARY, argv("a"));
-        const pid_t b = start(dir, TELVO_EVAL_BINARY, argv("b"));
-        EXPECT_TRUE(endedWell(waitFor(a)));
-        EXPECT_TRUE(endedWell(waitFor(b)));
+        runBothAtOnce(dir, TELVO_EVAL_BINARY, argv("a"), argv("b"));
         checkOut("after round " + std::to_string(round));
         EXPECT_EQ(readFolder().status, 0);
     }
@@ -642,12 +651,7 @@ TEST_P(FolderAtAName, StopsTheRunBeforeAnyFileIsReplaced) {
     const FolderCase& c = GetParam();
     write("a.txt", "a b\nb c\n");
     write("b.txt", "x y\ny z\n");
-    write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
-    write("run_1.txt", "7 4\n7 5\n");
-    write("run_2.txt", "");
-    write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
-    write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
-    write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
+    writeThreeSnapshots();
     ASSERT_EQ(shell(timed(c.binary, c.earlier)).status, 0);
     fs::remove(dir / c.folder);
     fs::create_directories(dir / c.folder / "inside");
