@@ -22,22 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/end_to_end.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using telvo::tools::test::filesBelow;
+using telvo::tools::test::Outcome;
+using telvo::tools::test::slurp;
 
 // Every entry of folder, by name (relative, folders included as names only).
 std::set<std::string> entries(const fs::path& folder) {
@@ -46,17 +39,6 @@ std::set<std::string> entries(const fs::path& folder) {
         names.insert(fs::relative(entry.path(), folder).string());
     }
     return names;
-}
-
-// Every regular file below folder (relative name -> content).
-std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
-        }
-    }
-    return files;
 }
 
 // Starts binary with args in folder, standard input and output on /dev/null; returns its id.
@@ -437,6 +419,57 @@ TEST_F(GenSeries, AShorterSeriesRemovesTheEarlierOnesFilesAndNothingElse) {
     }
     EXPECT_EQ(entries(dir / "out"), expected);
     EXPECT_EQ(slurp(dir / "victim.txt"), "keep\n");
+}
+
+// telvo-eval recompute's static covers of an earlier series stayed beside a new one, and
+// track --covers static read them as its covers. A new series removes the static covers of
+// its prefix's snapshots (a link among them as a link); telvo's own community files and
+// every other name stay.
+TEST_F(GenSeries, ANewSeriesRemovesTheStaticCoversOfTheEarlierOneAndNothingElse) {
+    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("1")))));
+    const Outcome recompute = shell(timed(TELVO_EVAL_BINARY, "recompute out/small 6 0.7"));
+    ASSERT_EQ(recompute.status, 0) << recompute.err;
+    ASSERT_TRUE(fs::exists(dir / "out" / "small_6_CID_STATIC_70.txt"));
+    const std::string keep = "1 2 3\n";
+    for (const char* name :
+         {"out/small_0_CID_TELVO_70.txt", "out/small_02_CID_STATIC_70.txt",
+          "out/small2_1_CID_STATIC_70.txt", "out/other_1_CID_STATIC_70.txt",
+          "out/small_1_CID_STATIC_70.txt.bak", "out/small_1_CID_STATIC_x.txt",
+          "out/small_1_CID_STATIC_70.txt.tmp99", "small_1_CID_STATIC_70.txt", "victim.txt"}) {
+        write(name, keep);
+    }
+    write("out/small_9_CID_STATIC_70.txt", keep);  // beyond the last snapshot
+    write("out/small_2_CID_STATIC_-5.txt", keep);  // a negative threshold's
+    fs::remove(dir / "out" / "small_3_CID_STATIC_70.txt");
+    fs::create_symlink("../victim.txt", dir / "out" / "small_3_CID_STATIC_70.txt");
+    fs::create_directories(dir / "out" / "small_4_CID_STATIC_50.txt");
+    const auto names = [&] {  // entries() would name the link by its target
+        std::set<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir / "out")) found.insert(e.path().filename());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("2")))));
+    std::set<std::string> expected;
+    for (const std::string& name : before) {
+        if (name.find("_CID_STATIC_") == std::string::npos) expected.insert(name);
+    }
+    for (const char* name :
+         {"small_02_CID_STATIC_70.txt", "small2_1_CID_STATIC_70.txt", "other_1_CID_STATIC_70.txt",
+          "small_1_CID_STATIC_70.txt.bak", "small_1_CID_STATIC_x.txt",
+          "small_1_CID_STATIC_70.txt.tmp99", "small_4_CID_STATIC_50.txt"}) {
+        expected.insert(name);
+    }
+    EXPECT_EQ(names(), expected);
+    for (const char* name : {"out/small_0_CID_TELVO_70.txt", "small_1_CID_STATIC_70.txt",
+                             "victim.txt", "out/small_1_CID_STATIC_70.txt.bak"}) {
+        EXPECT_EQ(slurp(dir / name), keep) << name;
+    }
+    const Outcome track = shell(timed(TELVO_EVAL_BINARY, "track out/small 6 0.7 --covers static"));
+    EXPECT_EQ(track.status, 1);
+    EXPECT_EQ(track.err,
+              "telvo-eval track: cannot open out/small_0_CID_STATIC_70.txt: No such file or "
+              "directory\n");
 }
 
 // A link planted at a file's name is replaced, and what it led to stays as it was.

@@ -19,31 +19,18 @@
 #include "common/series_manifest.h"
 #include "common/sha256.h"
 #include "replay.h"
+#include "tests/end_to_end.h"
 
 namespace telvo::prep::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tools::test::Outcome;
 
 class PrepRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        dir =
-            fs::temp_directory_path() / ("telvo-prep-cli-" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = tools::test::caseFolder("telvo-prep-cli-"); }
     void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& name, const std::string& text) {
