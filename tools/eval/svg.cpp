@@ -135,11 +135,6 @@ double niceCeiling(double x) {
 
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-double boldWidth(char c, double size) {
-    const auto byte = static_cast<unsigned char>(c);
-    return size * (byte >= 0x20 && byte <= 0x7e ? BOLD_WIDTHS[byte - 0x20] : BOLD_OTHER_WIDTH);
-}
-
 // The text, cut at a character and ended by an ellipsis when it would be wider than width in
 // bold at this size.
 std::string fitted(const std::string& text, double width, double size) {
@@ -272,14 +267,25 @@ private:
     std::ostringstream out_;
 };
 
+// The title of the chart whose plot starts at top.
+void chartTitle(Canvas& c, double top, const std::string& title) {
+    c.text(LEFT, top - 30, title, "start", 13, "#222222", "bold");
+}
+
+// An entry of a chart's legend, under its title from x on: a stretch of the line as the chart
+// draws it, and its label.
+void legendLine(Canvas& c, double x, double top, const char* colour, double width, const char* dash,
+                const std::string& label) {
+    c.line(x, top - 16, x + 24, top - 16, colour, width, dash);
+    c.text(x + 30, top - 12, label, "start", 11);
+}
+
 void drawCommunities(Canvas& c, const SeriesPicture& p, double top) {
     const double bottom = top + PANEL;
-    c.text(LEFT, top - 30, "Communities and coverage", "start", 13, "#222222", "bold");
-    c.line(LEFT, top - 16, LEFT + 24, top - 16, COMMUNITY_COLOUR, 2.5);
-    c.text(LEFT + 30, top - 12, "non-empty communities (left axis)", "start", 11);
-    c.line(LEFT + 260, top - 16, LEFT + 284, top - 16, COVERAGE_COLOUR, 2, "6,3");
-    c.text(LEFT + 290, top - 12,
-           "share of the nodes with a link that are in a community (right axis)", "start", 11);
+    chartTitle(c, top, "Communities and coverage");
+    legendLine(c, LEFT, top, COMMUNITY_COLOUR, 2.5, nullptr, "non-empty communities (left axis)");
+    legendLine(c, LEFT + 260, top, COVERAGE_COLOUR, 2, "6,3",
+               "share of the nodes with a link that are in a community (right axis)");
     double most = 1;
     for (const std::uint64_t n : p.communities) most = std::max(most, static_cast<double>(n));
     most = niceCeiling(most);
@@ -300,8 +306,7 @@ void drawCommunities(Canvas& c, const SeriesPicture& p, double top) {
 
 void drawEvents(Canvas& c, const SeriesPicture& p, double top) {
     const double bottom = top + PANEL;
-    c.text(LEFT, top - 30, "Events per snapshot (against the snapshot before)", "start", 13,
-           "#222222", "bold");
+    chartTitle(c, top, "Events per snapshot (against the snapshot before)");
     for (std::size_t k = 0; k < tools::EVENT_KINDS; ++k) {
         const double x = LEFT + 100.0 * static_cast<double>(k);
         c.rect(x, top - 22, 12, 12, KIND_COLOURS[k]);
@@ -519,12 +524,9 @@ void drawValues(Canvas& c, const DriftPanel& d, const std::vector<double>& value
 
 void drawAgreement(Canvas& c, const DriftPanel& d, double top) {
     const double bottom = top + PANEL;
-    c.text(LEFT, top - 30, "Dynamic covers against a recompute (the static stage on the graph)",
-           "start", 13, "#222222", "bold");
-    c.line(LEFT, top - 16, LEFT + 24, top - 16, OMEGA_COLOUR, 2);
-    c.text(LEFT + 30, top - 12, "Omega", "start", 11);
-    c.line(LEFT + 80, top - 16, LEFT + 104, top - 16, NMI_COLOUR, 2, "6,3");
-    c.text(LEFT + 110, top - 12, "NMI max", "start", 11);
+    chartTitle(c, top, "Dynamic covers against a recompute (the static stage on the graph)");
+    legendLine(c, LEFT, top, OMEGA_COLOUR, 2, nullptr, "Omega");
+    legendLine(c, LEFT + 80, top, NMI_COLOUR, 2, "6,3", "NMI max");
     if (!d.omegaLow.empty()) {
         c.area({{LEFT + 175, top - 22},
                 {LEFT + 187, top - 22},
@@ -549,11 +551,9 @@ void drawAgreement(Canvas& c, const DriftPanel& d, double top) {
 
 void drawLargest(Canvas& c, const DriftPanel& d, double top) {
     const double bottom = top + PANEL;
-    c.text(LEFT, top - 30, "Largest community (members)", "start", 13, "#222222", "bold");
-    c.line(LEFT, top - 16, LEFT + 24, top - 16, DYNAMIC_COLOUR, 2);
-    c.text(LEFT + 30, top - 12, "dynamic", "start", 11);
-    c.line(LEFT + 100, top - 16, LEFT + 124, top - 16, RECOMPUTE_COLOUR, 2, "6,3");
-    c.text(LEFT + 130, top - 12, "recompute", "start", 11);
+    chartTitle(c, top, "Largest community (members)");
+    legendLine(c, LEFT, top, DYNAMIC_COLOUR, 2, nullptr, "dynamic");
+    legendLine(c, LEFT + 100, top, RECOMPUTE_COLOUR, 2, "6,3", "recompute");
     double most = 1;
     for (const auto* sizes : {&d.largestDynamic, &d.largestRecompute}) {
         for (const std::uint64_t n : *sizes) most = std::max(most, static_cast<double>(n));
@@ -569,6 +569,11 @@ void drawLargest(Canvas& c, const DriftPanel& d, double top) {
 }
 
 }  // namespace
+
+double boldWidth(char c, double size) {
+    const auto byte = static_cast<unsigned char>(c);
+    return size * (byte >= 0x20 && byte <= 0x7e ? BOLD_WIDTHS[byte - 0x20] : BOLD_OTHER_WIDTH);
+}
 
 std::uint32_t LineagePath::peak() const {
     return sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());

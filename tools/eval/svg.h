@@ -63,6 +63,10 @@ constexpr std::size_t LINEAGES_SHOWN = 12;
 
 std::string drawSeries(const SeriesPicture& picture, std::size_t shown = LINEAGES_SHOWN);
 
+// The advance of character c of the bold title at font size size, by which a long title is
+// cut: DejaVu Sans Bold's for ' ' to '~', a whole size for any other byte.
+double boldWidth(char c, double size);
+
 // Lineages from the stable ids of every snapshot and the events between them.
 std::vector<LineagePath> lineagePaths(const std::vector<std::vector<std::uint32_t>>& ids,
                                       const std::vector<std::vector<std::uint32_t>>& sizes,

@@ -101,22 +101,10 @@ struct Box {
     double left, top, right, bottom;
 };
 
-// The advances of ' ' to '~' in DejaVu Sans Bold, read from the font file (its hmtx table),
-// the face rsvg-convert draws the bold title in on Debian.
-constexpr double DEJAVU_BOLD[95] = {
-    0.348, 0.456, 0.521, 0.838, 0.696, 1.002, 0.872, 0.306, 0.457, 0.457, 0.523, 0.838,
-    0.380, 0.415, 0.380, 0.365, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696,
-    0.696, 0.696, 0.400, 0.400, 0.838, 0.838, 0.838, 0.580, 1.000, 0.774, 0.762, 0.734,
-    0.830, 0.683, 0.683, 0.821, 0.837, 0.372, 0.372, 0.775, 0.637, 0.995, 0.837, 0.850,
-    0.733, 0.850, 0.770, 0.720, 0.682, 0.812, 0.774, 1.103, 0.771, 0.724, 0.725, 0.457,
-    0.365, 0.457, 0.838, 0.500, 0.500, 0.675, 0.716, 0.593, 0.716, 0.678, 0.435, 0.716,
-    0.712, 0.343, 0.343, 0.665, 0.343, 1.042, 0.712, 0.687, 0.716, 0.716, 0.493, 0.595,
-    0.478, 0.712, 0.652, 0.924, 0.645, 0.652, 0.582, 0.712, 0.365, 0.712, 0.838,
-};
-
 // The extent of an element; a text's width estimated generously: one font size for m and w
-// and for every character beyond ASCII, 0.7 of it for the others; in bold, the face's own
-// advances (the title is cut by them, and the render test checks its pixels).
+// and for every character beyond ASCII, 0.7 of it for the others; in bold, the advances the
+// title is cut by (ALongTitleIsCutWithAnEllipsis checks them against the face's own, and
+// the render test the drawn pixels).
 Box extentOf(const Element& e) {
     if (e.tag == "text") {
         const double size = e.number("font-size");
@@ -128,7 +116,7 @@ Box extentOf(const Element& e) {
             if ((byte & 0xC0) == 0x80) continue;
             const bool wide = c == 'm' || c == 'w' || c == 'M' || c == 'W' || byte >= 0x80;
             if (bold && byte >= 0x20 && byte <= 0x7e) {
-                width += size * DEJAVU_BOLD[byte - 0x20];
+                width += boldWidth(c, size);
             } else {
                 width += size * (wide ? 1.0 : 0.7);
             }
@@ -298,7 +286,24 @@ TEST(SeriesPicture, ALongTitleIsCutWithAnEllipsis) {
         if (e.tag != "text" || e.attributes.at("y") != "30") continue;
         EXPECT_EQ(e.text.substr(e.text.size() - 3), "\u2026");
         EXPECT_LT(e.text.size(), 100u);
+        // Of the 870 pixels the title has at size 16, the ellipsis takes 16 and each bold w
+        // 1892/2048 of 16 (14.78): 57 of them.
+        EXPECT_EQ(e.text, std::string(57, 'w') + "\u2026");
     }
+}
+
+// The title is measured by DejaVu Sans Bold's advances, the face rsvg-convert draws it in on
+// Debian: at 2048 pixels, the face's units to the em, they are those of the font file (its
+// hmtx table) to within their rounding; any other byte counts a whole size.
+TEST(SeriesPicture, TheTitleIsMeasuredByTheBoldFacesAdvances) {
+    const struct {
+        char c;
+        double units;
+    } advances[] = {{' ', 713}, {'"', 1067}, {'.', 778},  {'0', 1425}, {'W', 2259},
+                    {'i', 702}, {'m', 2134}, {'w', 1892}, {'x', 1321}, {'~', 1716}};
+    for (const auto& a : advances) EXPECT_NEAR(boldWidth(a.c, 2048), a.units, 1.5) << a.c;
+    EXPECT_EQ(boldWidth('\xc3', 2048), 2048);
+    EXPECT_EQ(boldWidth('\t', 2048), 2048);
 }
 
 // A title with a control character or a byte of broken UTF-8 (--title, or telvo's command
