@@ -26,6 +26,29 @@ def _files_title(sources):
     return f"{names[0]} to {names[-1]}"
 
 
+def _labeller(label_of):
+    """The caller's label of a token of telvo-prep's map (the token itself for a file's
+    labels)."""
+    def label(token):
+        return label_of[token] if label_of is not None else token
+    return label
+
+
+def _linked_nodes(work, count, ids, label):
+    """The node set of every snapshot: the nodes with a link in telvo-prep's files."""
+    present = _files.snapshot_nodes(
+        work.path / f"{PREFIX}_0.txt",
+        [work.path / f"{PREFIX}_{t}.txt" for t in range(1, count + 1)])
+    return [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
+
+
+def _read_snapshots_table(work, series):
+    """series.table from telvo-prep's table of the snapshots, where it wrote one."""
+    table = work.path / f"{PREFIX}.snapshots.tsv"
+    if table.exists():
+        series.table = _files.read_table(table.read_text())
+
+
 def _collect(work, count, threshold_text, label_of, nodes, given=None, sources=()):
     """The series of the run in work: telvo's console output in telvo.log, the labelled
     community files telvo-prep back wrote, and the node set of every snapshot (the caller's
@@ -36,14 +59,9 @@ def _collect(work, count, threshold_text, label_of, nodes, given=None, sources=(
     log = _files.TelvoLog(work.read("telvo.log"))
     ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
 
-    def label(token):
-        return label_of[token] if label_of is not None else token
-
+    label = _labeller(label_of)
     if nodes is None:
-        present = _files.snapshot_nodes(
-            work.path / f"{PREFIX}_0.txt",
-            [work.path / f"{PREFIX}_{t}.txt" for t in range(1, count + 1)])
-        nodes = [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
+        nodes = _linked_nodes(work, count, ids, label)
     covers = []
     for t in range(count + 1):
         name = log.results[t][:-len(".txt")] + ".labels.txt"
@@ -70,9 +88,7 @@ def _collect(work, count, threshold_text, label_of, nodes, given=None, sources=(
     series.total_time = log.total_time
     series.report = log.report
     series.log = log.text
-    table = work.path / f"{PREFIX}.snapshots.tsv"
-    if table.exists():
-        series.table = _files.read_table(table.read_text())
+    _read_snapshots_table(work, series)
     return series
 
 
@@ -134,6 +150,47 @@ def run(graph_or_edges, threshold=0.7, *, max_degree=None, max_nodes=None, grow=
     return cover
 
 
+def _checked_snapshots(snapshots, caller):
+    """The snapshots as a list, refused unless there are two or more and they are all paths
+    or all graphs and edge lists."""
+    snapshots = list(checked_iter(snapshots, "snapshots",
+                                  "a sequence of graphs, edge lists or paths"))
+    if len(snapshots) < 2:
+        raise ValueError(f"{caller} needs at least two snapshots, not {len(snapshots)}; for "
+                         f"one graph use telvo.run")
+    paths = [is_path(s) for s in snapshots]
+    if any(paths) and not all(paths):
+        raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
+                        "labels are text, a graph's are the objects themselves")
+    return snapshots
+
+
+def _prep_snapshots(work, snapshots, caps):
+    """telvo-prep snapshots run in work on the caller's files, or on the graphs written as
+    input_K.txt: the sources it read, the labels, label map and node sets of graphs (None for
+    files), what the run was given (for a picture's title) and telvo-prep's output."""
+    labels = label_of = nodes = None
+    if is_path(snapshots[0]):
+        sources = [_work.source_path(s) for s in snapshots]
+    else:
+        graphs = Graphs()
+        for k, snapshot in enumerate(snapshots):
+            graphs.add_snapshot(snapshot, f"snapshot {k}")
+        labels = graphs.labels
+        sources = []
+        for k in range(len(snapshots)):
+            graphs.write_file(k, work.path / f"input_{k}.txt")
+            work.describe(f"input_{k}.txt", f"snapshot {k}")
+            sources.append(f"input_{k}.txt")
+        label_of = labels.label_map()
+        nodes = graphs.nodes
+    prep_out, _ = work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
+    given = f"{len(snapshots)} snapshots"
+    if labels is None:
+        given = f"{_files_title(sources)} ({given})"
+    return sources, labels, label_of, nodes, given, prep_out
+
+
 def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, grow=None):
     """telvo over a series of full snapshots: telvo-prep diffs each snapshot from the one
     before into a change file, and telvo keeps the communities current through them.
@@ -150,36 +207,11 @@ def run_series(snapshots, threshold=0.7, *, max_degree=None, max_nodes=None, gro
     threshold_text = _work.threshold_text(threshold)
     caps = _work.caps(max_degree, max_nodes)
     grow = _work.grow_value(grow)
-    snapshots = list(checked_iter(snapshots, "snapshots",
-                                  "a sequence of graphs, edge lists or paths"))
-    if len(snapshots) < 2:
-        raise ValueError(f"run_series needs at least two snapshots, not {len(snapshots)}; for "
-                         f"one graph use telvo.run")
-    paths = [is_path(s) for s in snapshots]
-    if any(paths) and not all(paths):
-        raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
-                        "labels are text, a graph's are the objects themselves")
+    snapshots = _checked_snapshots(snapshots, "run_series")
     with Work() as work:
-        labels = label_of = nodes = None
-        if snapshots and all(paths):
-            sources = [_work.source_path(s) for s in snapshots]
-        else:
-            graphs = Graphs()
-            for k, snapshot in enumerate(snapshots):
-                graphs.add_snapshot(snapshot, f"snapshot {k}")
-            labels = graphs.labels
-            sources = []
-            for k in range(len(snapshots)):
-                graphs.write_file(k, work.path / f"input_{k}.txt")
-                work.describe(f"input_{k}.txt", f"snapshot {k}")
-                sources.append(f"input_{k}.txt")
-            label_of = labels.label_map()
-            nodes = graphs.nodes
-        prep_out, _ = work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
+        sources, labels, label_of, nodes, given, prep_out = _prep_snapshots(work, snapshots,
+                                                                             caps)
         count = len(snapshots) - 1
-        given = f"{len(snapshots)} snapshots"
-        if labels is None:
-            given = f"{_files_title(sources)} ({given})"
         _telvo_and_back(work, count, threshold_text,
                         _work.choose_grow(work, grow, prep_out, "the series"))
         series = _collect(work, count, threshold_text, label_of, nodes, given,
@@ -194,14 +226,9 @@ def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout,
     _files.check_series(work.path, PREFIX)
     ids = _files.read_ids(work.read(f"{PREFIX}.ids"))
 
-    def label(token):
-        return label_of[token] if label_of is not None else token
-
+    label = _labeller(label_of)
     if nodes is None:
-        present = _files.snapshot_nodes(
-            work.path / f"{PREFIX}_0.txt",
-            [work.path / f"{PREFIX}_{t}.txt" for t in range(1, count + 1)])
-        nodes = [frozenset(label(ids[i]) for i in snapshot) for snapshot in present]
+        nodes = _linked_nodes(work, count, ids, label)
     # The files as recompute's table names them, one line per snapshot.
     table = [line.split("\t") for line in stdout.splitlines() if "\t" in line]
     names = [row[-1] for row in table[1:]]
@@ -220,9 +247,7 @@ def _collect_static(work, count, threshold_text, label_of, nodes, given, stdout,
     series = Series(covers, files=work.all_files(), count=count, threshold_text=threshold_text,
                     label_of=label_of, title=title, static=True, sources=sources)
     series.log = stdout
-    snapshots_table = work.path / f"{PREFIX}.snapshots.tsv"
-    if snapshots_table.exists():
-        series.table = _files.read_table(snapshots_table.read_text())
+    _read_snapshots_table(work, series)
     return series
 
 
@@ -247,36 +272,11 @@ def recompute_series(snapshots, threshold=0.7, *, orders=0, seed=1, jobs=None, m
                "--seed", _work.count_text(seed, "seed")]
     if jobs is not None:
         options += ["--jobs", _work.count_text(jobs, "jobs")]
-    snapshots = list(checked_iter(snapshots, "snapshots",
-                                  "a sequence of graphs, edge lists or paths"))
-    if len(snapshots) < 2:
-        raise ValueError(f"recompute_series needs at least two snapshots, not "
-                         f"{len(snapshots)}; for one graph use telvo.run")
-    paths = [is_path(s) for s in snapshots]
-    if any(paths) and not all(paths):
-        raise TypeError("snapshots must all be paths or all graphs and edge lists: a file's "
-                        "labels are text, a graph's are the objects themselves")
+    snapshots = _checked_snapshots(snapshots, "recompute_series")
     with Work() as work:
-        labels = label_of = nodes = None
-        if all(paths):
-            sources = [_work.source_path(s) for s in snapshots]
-        else:
-            graphs = Graphs()
-            for k, snapshot in enumerate(snapshots):
-                graphs.add_snapshot(snapshot, f"snapshot {k}")
-            labels = graphs.labels
-            sources = []
-            for k in range(len(snapshots)):
-                graphs.write_file(k, work.path / f"input_{k}.txt")
-                work.describe(f"input_{k}.txt", f"snapshot {k}")
-                sources.append(f"input_{k}.txt")
-            label_of = labels.label_map()
-            nodes = graphs.nodes
-        prep_out, _ = work.tool("telvo-prep", ["snapshots", *sources, PREFIX, *caps], labels)
+        sources, labels, label_of, nodes, given, prep_out = _prep_snapshots(work, snapshots,
+                                                                             caps)
         count = len(snapshots) - 1
-        given = f"{len(snapshots)} snapshots"
-        if labels is None:
-            given = f"{_files_title(sources)} ({given})"
         # telvo-eval would choose --grow too, but its note would name telvo's ids.
         if _work.choose_grow(work, None, prep_out, "the series"):
             options.append("--grow")

@@ -22,10 +22,13 @@ struct KeyedLine {
     std::string rest;
 };
 
-bool isDecimal(const std::string& s) {
-    return !s.empty() && s.size() <= 19 &&
+bool isDigits(const std::string& s) {
+    return !s.empty() &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// A number the reader holds as one (19 digits always fit in 64 bits).
+bool isDecimal(const std::string& s) { return s.size() <= 19 && isDigits(s); }
 
 std::uint64_t decimalValue(const std::string& s) {
     std::uint64_t value = 0;
@@ -62,7 +65,7 @@ bool blankLine(const std::string& line) { return std::all_of(line.begin(), line.
 struct Shape {
     bool keyed = true;     // every non-empty line is "<key><TAB><rest>"
     bool rising = true;    // ... the keys decimal numbers that rise strictly
-    bool numeric = true;   // ... the rests decimal numbers only (community numbers)
+    bool numeric = true;   // ... the rests digits only (community numbers, of any length)
     bool several = false;  // some rest lists two or more words
 };
 
@@ -79,7 +82,9 @@ Shape shapeOf(const std::string& text) {
         }
         const std::vector<std::string> words = splitWords(keyed.rest);
         shape.several = shape.several || words.size() >= 2;
-        shape.numeric = shape.numeric && std::all_of(words.begin(), words.end(), isDecimal);
+        // Community numbers longer than a number the reader holds are still numbers in
+        // shape: the file stays a node file, and parseByNode takes them as names.
+        shape.numeric = shape.numeric && std::all_of(words.begin(), words.end(), isDigits);
         if (!isDecimal(keyed.key) || (any && decimalValue(keyed.key) <= last)) {
             shape.rising = false;
         } else {
@@ -314,8 +319,9 @@ Pairs pairsOf(const std::string& text) {
     return pairs;
 }
 
-// Communities in ascending number when every community is a decimal number (community.dat),
-// else in order of first appearance, numbered from 1; members in file order.
+// Communities in ascending number when every community is a decimal number of up to 19
+// digits (community.dat), else in order of first appearance, numbered from 1, as names are
+// (a number of 20 digits or more among them makes them all names); members in file order.
 Cover parseByNode(const std::string& text, bool names) {
     Cover cover;
     cover.form = CoverForm::ByNode;

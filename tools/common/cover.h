@@ -9,7 +9,9 @@
 //             holds a blank; telvo-eval track's communities/<t>.txt: the stable id);
 //   by node   "<node><TAB><community numbers>" per node (the classic benchmark's
 //             community.dat, which telvo-gen --lfr-files writes); a node with an empty list
-//             is in no community.
+//             is in no community. Communities are numbered by their numbers; when one is a
+//             word, or a number of more than 19 digits, all are names, numbered by first
+//             appearance.
 // The form is told by the file's shape (see detectForm) and, where a shape alone could be
 // either, by the names its writers give it.
 #pragma once
@@ -59,10 +61,10 @@ std::string readTextFile(const std::string& path);
 //             a node, one tab and one community (the node may hold blanks), and some
 //             community stands on two lines or more; the community after the tab may be a
 //             name with blanks ("Mr. Hi"), and a list of numbers at blanks is several
-//             communities (community.dat's). A first line with a usual column name
-//             ("node<TAB>community", "id<TAB>group", "node<TAB>faction") is a header. Pairs
-//             at blanks stay a cover of two-member communities (the form option reads
-//             them as by node);
+//             communities (community.dat's; numbers of any length). A first line with a
+//             usual column name ("node<TAB>community", "id<TAB>group", "node<TAB>faction")
+//             is a header. Pairs at blanks stay a cover of two-member communities (the form
+//             option reads them as by node);
 //   none      the same pairs at tabs whose communities never repeat: node<TAB>community lines
 //             of one-node communities cannot be told from communities of two;
 //   lines     anything else; members are separated by tabs instead of white space when at

@@ -25,7 +25,43 @@ void removeEarlier(const std::string& path, const std::vector<std::string>& temp
     }
 }
 
+bool digitsFrom(const std::string& s, std::size_t start, std::size_t end) {
+    if (start >= end) return false;
+    for (std::size_t i = start; i < end; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::int64_t snapshotIndex(const std::string& name, const std::string& stem,
+                           const std::string& rest) {
+    const std::size_t start = stem.size() + 1;
+    if (name.size() <= start + rest.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name[stem.size()] != '_' ||
+        name.compare(name.size() - rest.size(), rest.size(), rest) != 0) {
+        return -1;
+    }
+    const std::size_t end = name.size() - rest.size();
+    if (!digitsFrom(name, start, end) || end - start > 9 || (name[start] == '0' && end > start + 1))
+        return -1;
+    return std::stoll(name.substr(start, end - start));
+}
+
+bool isSnapshotResult(const std::string& name, const std::string& stem, const std::string& mark,
+                      const std::string& suffix) {
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string body = name.substr(0, name.size() - suffix.size());
+    const std::size_t at = body.rfind(mark);
+    if (at == std::string::npos) return false;
+    std::size_t p = at + mark.size();
+    if (p < body.size() && body[p] == '-') ++p;
+    return digitsFrom(body, p, body.size()) &&
+           snapshotIndex(body.substr(0, at) + ".txt", stem, ".txt") >= 0;
+}
 
 std::vector<std::string> commitSeries(OutputSet& files, const SeriesCommit& commit) {
     Manifest manifest;

@@ -10,6 +10,7 @@
 // not check (telvo itself) finds no base file until every other file is in place.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ struct SeriesCommit {
     // It may throw to refuse the commit, which then leaves everything as it was.
     std::function<std::vector<std::string>()> staleFiles;
 };
+
+// k in "STEM_k<rest>", k written as telvo writes a snapshot's number (digits, no leading
+// zero, at most nine); -1 when the name is no such.
+std::int64_t snapshotIndex(const std::string& name, const std::string& stem,
+                           const std::string& rest);
+
+// Whether name is a file a tool computes from snapshot k of the series whose file names start
+// with stem: "STEM_k<mark>p<suffix>", p a threshold's percentage as telvo writes it (digits,
+// after a minus when negative). telvo's community files are ("_CID_TELVO_", ".txt"),
+// telvo-eval recompute's static covers ("_CID_STATIC_", ".txt"). A new series of the stem
+// removes them (telvo-prep's every such file, telvo-gen's the static covers), since they
+// would stand beside it as if computed from it.
+bool isSnapshotResult(const std::string& name, const std::string& stem, const std::string& mark,
+                      const std::string& suffix);
 
 // Commits files as described above and returns the stale files removed. Throws InputError
 // "cannot write FILE: why" or "cannot remove FILE, a file of an earlier series: why"; a

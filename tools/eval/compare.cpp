@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -79,6 +80,9 @@ void CoverSource::load(std::uint32_t snapshot) {
         throw tools::InputError(path + ": expected <id><TAB><members> lines, as track writes");
     }
     for (std::size_t k = 0; k < c.communities.size(); ++k) {
+        // An events table's ids are 32-bit, so no event names a community numbered beyond
+        // them; cut to 32 bits, its number would pass for another's.
+        if (c.lines[k] > std::numeric_limits<std::uint32_t>::max()) continue;
         std::vector<std::uint32_t> members;
         members.reserve(c.communities[k].size());
         for (const std::string& label : c.communities[k]) members.push_back(labels_.of(label));

@@ -49,6 +49,7 @@ public:
     }
 
     History run() {
+        keepPlantedWithinLimit();
         buildIncidence();
         chooseGrowthEvents();
         chooseArrivals();
@@ -69,6 +70,33 @@ public:
 
 private:
     // ---- growth -----------------------------------------------------------------------
+
+    // Every planted link is there in the last snapshot, so no node may have more of them
+    // than the limit. The degree law stops at maxk, but when every degree is maxk (--k equal
+    // to --maxk) and their sum is odd, the planted graph makes the sum even with a link
+    // more for one node: under --grow, one above the limit. Such a node gives up links to
+    // the neighbours with the most links.
+    void keepPlantedWithinLimit() {
+        const std::uint32_t limit = p_.degreeLimit();
+        for (std::uint32_t v = 1; v <= g_.n; ++v) {
+            while (g_.degree[v] > limit) {
+                std::size_t chosen = g_.links.size();
+                for (std::size_t e = 0; e < g_.links.size(); ++e) {
+                    const Link& l = g_.links[e];
+                    if (l.u != v && l.v != v) continue;
+                    const std::uint32_t w = l.u == v ? l.v : l.u;
+                    if (chosen == g_.links.size() ||
+                        g_.degree[w] >= g_.degree[otherEnd(static_cast<std::uint32_t>(chosen), v)])
+                        chosen = e;
+                }
+                const Link l = g_.links[chosen];
+                g_.links.erase(g_.links.begin() + static_cast<std::ptrdiff_t>(chosen));
+                g_.pairs.erase(l.u, l.v);
+                --g_.degree[l.u];
+                --g_.degree[l.v];
+            }
+        }
+    }
 
     void buildIncidence() {
         offset_.assign(g_.n + 2, 0);
@@ -333,7 +361,8 @@ private:
         for (std::uint32_t i = offset_[v]; i < offset_[v + 1]; ++i) {
             const std::uint32_t e = incident_[i];
             const std::uint32_t w = otherEnd(e, v);
-            if (grouped_[e] || bound_[e] != t || !presentBefore(w, t, key_[v])) continue;
+            if (grouped_[e] || dropped(e) || bound_[e] != t || !presentBefore(w, t, key_[v]))
+                continue;
             if (c != NO_COMMUNITY && !inCommunity(w, c)) continue;
             tau_[e] = t;
             grouped_[e] = 1;
@@ -344,7 +373,8 @@ private:
     }
 
     // A newcomer with too few links to present nodes befriends one more: a member of one of
-    // its communities when possible. The link stays to the end.
+    // its communities when possible. The link stays to the end; a newcomer that already has
+    // all the links the limit allows gives one of its later links up for it.
     void addExtraLink(std::uint32_t v) {
         const std::uint32_t t = arrival_[v];
         const std::uint32_t before = countBefore(t, key_[v]);
@@ -360,6 +390,7 @@ private:
             if (w == v || !presentBefore(w, t, key_[v]) || !roomFor(w) || g_.pairs.contains(v, w)) {
                 continue;
             }
+            if (!roomFor(v)) dropLaterLink(v);
             const auto e = static_cast<std::uint32_t>(g_.links.size());
             g_.links.push_back({std::min(v, w), std::max(v, w), NO_COMMUNITY});
             g_.pairs.insert(v, w);
@@ -377,6 +408,41 @@ private:
             "too few nodes are in the base snapshot to take in the newcomers; lower --newcomers");
     }
 
+    bool dropped(std::uint32_t e) const { return tau_[e] == NEVER; }
+
+    // Takes one of v's later links out of the planted graph, for a newcomer whose links
+    // fill the limit: without it v would end with one link more than the limit. Such a
+    // newcomer has at most one link in its own arrival group; each other link of it comes
+    // later on its own or with the arrival of its far end, a newcomer after v whose group
+    // is made up later (and takes in another link when this one leaves it too few).
+    void dropLaterLink(std::uint32_t v) {
+        const std::uint32_t t = arrival_[v];
+        std::uint32_t chosen = NEVER;
+        for (std::uint32_t i = offset_[v + 1]; i-- > offset_[v] && chosen == NEVER;) {
+            const std::uint32_t e = incident_[i];
+            if (!grouped_[e] && !dropped(e)) chosen = e;
+        }
+        for (std::uint32_t i = offset_[v + 1]; i-- > offset_[v] && chosen == NEVER;) {
+            const std::uint32_t e = incident_[i];
+            if (grouped_[e] && !dropped(e) && laterEnd(e) != v &&
+                !presentBefore(otherEnd(e, v), t, key_[v]))
+                chosen = e;
+        }
+        if (chosen == NEVER) return;
+        const std::uint32_t w = otherEnd(chosen, v);
+        if (grouped_[chosen]) {
+            auto& group = group_[w];
+            group.erase(std::find(group.begin(), group.end(), chosen));
+            grouped_[chosen] = 0;
+        }
+        tau_[chosen] = NEVER;
+        g_.pairs.erase(v, w);
+        --g_.degree[v];
+        --g_.degree[w];
+        --load_[v];
+        --load_[w];
+    }
+
     void emitGrowth() {
         for (std::uint32_t i = baseCount_; i < order_.size(); ++i) {
             const std::uint32_t v = order_[i];
@@ -390,7 +456,7 @@ private:
             const Link& l = g_.links[e];
             if (tau_[e] == 0) {
                 h_.base.emplace_back(l.u, l.v);
-            } else if (!grouped_[e]) {
+            } else if (!grouped_[e] && !dropped(e)) {
                 emitEdge(ChangeKind::EdgeArrival, tau_[e], keyAfter(tau_[e], l.u, l.v), l.u, l.v);
             }
         }
@@ -675,6 +741,7 @@ private:
         std::uint32_t degree = 0;
         double inner = 0;  // expected links inside its community
         bool planted = false;
+        std::uint32_t links = 0;  // links planned for it so far, later members' among them
     };
 
     // Ids for a community of short-lived nodes that all join in b, in order of arrival.
@@ -723,23 +790,54 @@ private:
     bool plantDeparting(std::vector<ShortLived>& group, std::size_t j, double innerSum,
                         std::uint32_t b, std::uint32_t t) {
         ShortLived& x = group[j];
-        std::vector<std::uint32_t> partners;
+        std::vector<std::size_t> earlierOnes;  // indices into group
         for (std::size_t i = 0; i < j; ++i) {
             const double chance = std::min(1.0, x.inner * group[i].inner / innerSum);
-            if (group[i].planted && rng_.chance(chance)) partners.push_back(group[i].id);
+            if (group[i].planted && rng_.chance(chance)) earlierOnes.push_back(i);
         }
         const auto outside = static_cast<std::uint32_t>(std::lround(p_.mu * x.degree));
         std::vector<std::uint32_t> lasting;
         pickPartners(std::max(2u, outside), b, x.key, nullptr, lasting);
-        if (lasting.empty() || partners.size() + lasting.size() < 2) {
+        if (lasting.empty() || earlierOnes.size() + lasting.size() < 2) {
             for (const std::uint32_t w : lasting) --load_[w];
             return false;
         }
+        if (!keepDepartingWithinLimit(group, earlierOnes, lasting)) return false;
+        std::vector<std::uint32_t> partners;
+        for (const std::size_t i : earlierOnes) {
+            partners.push_back(group[i].id);
+            ++group[i].links;
+        }
         partners.insert(partners.end(), lasting.begin(), lasting.end());
+        x.links = static_cast<std::uint32_t>(partners.size());
         emitArrival(x.id, b, x.key, partners);
         emitNodeRemoval(x.id, t);
         x.planted = true;
         return true;
+    }
+
+    // A short-lived id is not in load_ (that counts its node of the last snapshot), and its
+    // links are more than its drawn degree: later members of its community link to it too.
+    // All links of a departing community are there at once, from b until t, so none of its
+    // members may pass the degree limit: an earlier member that is full is left out, and a
+    // newcomer with more links than the limit keeps the earlier ones and drops lasting
+    // ones, at least one of those staying. Only a plan that passed the limit changes.
+    // False when too few links are left (the lasting ones are given back).
+    bool keepDepartingWithinLimit(const std::vector<ShortLived>& group,
+                                  std::vector<std::size_t>& earlierOnes,
+                                  std::vector<std::uint32_t>& lasting) {
+        const std::uint32_t limit = p_.degreeLimit();
+        earlierOnes.erase(std::remove_if(earlierOnes.begin(), earlierOnes.end(),
+                                         [&](std::size_t i) { return group[i].links >= limit; }),
+                          earlierOnes.end());
+        if (earlierOnes.size() >= limit) earlierOnes.resize(limit - 1);
+        while (earlierOnes.size() + lasting.size() > limit) {
+            --load_[lasting.back()];
+            lasting.pop_back();
+        }
+        if (earlierOnes.size() + lasting.size() >= 2) return true;
+        for (const std::uint32_t w : lasting) --load_[w];
+        return false;
     }
 
     // A circle of friends around one node, tied by extra links from b that all go in t.
@@ -878,6 +976,12 @@ private:
     // ---- finish -----------------------------------------------------------------------
 
     void finish() {
+        // The planted graph is the last snapshot: without the links given up on the way.
+        std::size_t kept = 0;
+        for (std::size_t e = 0; e < g_.links.size(); ++e) {
+            if (!dropped(static_cast<std::uint32_t>(e))) g_.links[kept++] = g_.links[e];
+        }
+        g_.links.resize(kept);
         std::sort(h_.changes.begin(), h_.changes.end(), [](const Change& a, const Change& b) {
             if (a.snapshot != b.snapshot) return a.snapshot < b.snapshot;
             if (a.key != b.key) return a.key < b.key;
@@ -925,7 +1029,7 @@ private:
     std::vector<std::uint32_t> order_;    // nodes by arrival
     std::uint32_t baseCount_ = 0;         // base nodes: the start of order_
     std::vector<std::uint32_t> bound_;    // per link: earliest snapshot it may appear in
-    std::vector<std::uint32_t> tau_;      // per link: snapshot it appears in
+    std::vector<std::uint32_t> tau_;      // per link: snapshot it appears in; NEVER: dropped
     std::vector<std::uint8_t> grouped_;   // per link: comes with its later end's arrival
     std::vector<std::vector<std::uint32_t>> group_;  // newcomers: the links they arrive with
     std::vector<std::uint32_t> load_;                // most links each node can ever have at once

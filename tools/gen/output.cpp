@@ -339,6 +339,29 @@ std::vector<std::string> earlierFiles(const Params& params, const std::string& m
     return stale;
 }
 
+// telvo-eval recompute's static covers of the prefix's snapshots, "P_k_CID_STATIC_p.txt" in
+// the output folder: computed from the series this run replaces, they would be read as the
+// covers of the new one (track --covers static). Only that name of this prefix: telvo's own
+// community files stay (the telvo run on the new series writes them again), and so does
+// every other file.
+std::vector<std::string> staticCovers(const Params& params) {
+    std::vector<std::string> covers;
+    std::error_code ec;
+    const std::string folder = params.outDir.empty() ? "." : params.outDir;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code gone;  // an entry removed meanwhile ends nothing but itself
+        const std::filesystem::file_status status = it->symlink_status(gone);
+        if (gone || std::filesystem::is_directory(status)) continue;
+        const std::string name = it->path().filename().string();
+        if (common::isSnapshotResult(name, params.filePrefix(), "_CID_STATIC_", ".txt")) {
+            covers.push_back(outputPath(params, name));
+        }
+    }
+    std::sort(covers.begin(), covers.end());
+    return covers;
+}
+
 }  // namespace
 
 std::string snapshotPath(const Params& params, std::uint32_t i, const char* extension) {
@@ -371,7 +394,11 @@ Report writeHistory(const Params& params, const History& history, std::uint32_t 
     commit.header = common::GEN_MANIFEST;
     commit.command = params.command;
     commit.baseFile = snapshotPath(params, 0, ".txt");
-    commit.staleFiles = [&] { return earlierFiles(params, commit.manifest, set); };
+    commit.staleFiles = [&] {
+        std::vector<std::string> stale = earlierFiles(params, commit.manifest, set);
+        for (std::string& cover : staticCovers(params)) stale.push_back(std::move(cover));
+        return stale;
+    };
     common::commitSeries(set, commit);
     return report;
 }

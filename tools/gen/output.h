@@ -43,7 +43,8 @@ std::string manifestPath(const Params& params);
 // Writes the series as one unit (common/series_commit.h): every file streamed to a
 // temporary name of its own, "<file>.telvo-gen-partial-<process id>-<n>", then the manifest,
 // the other files and the base file renamed into place; files of an earlier telvo-gen series
-// of the prefix that this one does not write are removed. Throws common::InputError when a
+// of the prefix that this one does not write are removed, and so are telvo-eval recompute's
+// static covers of the prefix's snapshots (P_k_CID_STATIC_p.txt). Throws common::InputError when a
 // file cannot be written (nothing of the earlier series changed then, and no temporary file
 // is left) and std::logic_error when the plan breaks one of the tool's rules.
 Report writeHistory(const Params& params, const History& history, std::uint32_t fitFrom);

@@ -33,29 +33,6 @@ std::string besidePrefix(const std::string& prefix, const std::string& name) {
     return (fs::path(prefix).parent_path() / name).string();
 }
 
-bool digitsFrom(const std::string& s, std::size_t start, std::size_t end) {
-    if (start >= end) return false;
-    for (std::size_t i = start; i < end; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-    }
-    return true;
-}
-
-// k in "STEM_k<rest>" as telvo writes it (no leading zeros); -1 when the name is no such.
-std::int64_t snapshotIndex(const std::string& name, const std::string& stem,
-                           const std::string& rest) {
-    const std::size_t start = stem.size() + 1;
-    if (name.size() <= start + rest.size() || name.compare(0, stem.size(), stem) != 0 ||
-        name[stem.size()] != '_' ||
-        name.compare(name.size() - rest.size(), rest.size(), rest) != 0) {
-        return -1;
-    }
-    const std::size_t end = name.size() - rest.size();
-    if (!digitsFrom(name, start, end) || end - start > 9 || (name[start] == '0' && end > start + 1))
-        return -1;
-    return std::stoll(name.substr(start, end - start));
-}
-
 // "STEM_k_CID_TELVO_p" then ".txt" or a suffix of back's (".labels.txt", ".labels.tsv", ...
 // in every --format): telvo's community file of snapshot k or back's copy of it; or
 // "STEM_k_CID_STATIC_p.txt", telvo-eval recompute's static cover of snapshot k.
@@ -68,18 +45,7 @@ bool isResultFile(const std::string& name, const std::string& stem) {
         forms.emplace_back("_CID_TELVO_", common::coverFormatSuffix(format));
     }
     for (const auto& [mark, suffix] : forms) {
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string body = name.substr(0, name.size() - suffix.size());
-        const std::size_t at = body.rfind(mark);
-        if (at == std::string::npos) continue;
-        std::size_t p = at + mark.size();
-        if (p < body.size() && body[p] == '-') ++p;
-        if (digitsFrom(body, p, body.size()) &&
-            snapshotIndex(body.substr(0, at) + ".txt", stem, ".txt") >= 0) {
-            return true;
-        }
+        if (common::isSnapshotResult(name, stem, mark, suffix)) return true;
     }
     return false;
 }
@@ -188,7 +154,7 @@ std::vector<std::string> staleFiles(const SeriesTarget& t) {
         const fs::file_status status = it->symlink_status(ec);
         if (ec || fs::is_directory(status)) continue;
         const std::string name = it->path().filename().string();
-        const std::int64_t k = snapshotIndex(name, stem, ".txt");
+        const std::int64_t k = common::snapshotIndex(name, stem, ".txt");
         const bool snapshot = k >= 0;
         if (snapshot && !listed.count(name)) unlisted.push_back(besidePrefix(prefix, name));
         if ((snapshot && k > t.last) || isResultFile(name, stem) ||

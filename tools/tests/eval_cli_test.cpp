@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "sweep.h"
+#include "tests/end_to_end.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using telvo::tools::test::filesBelow;
+using telvo::tools::test::Outcome;
+using telvo::tools::test::slurp;
 
 class EvalRun : public ::testing::Test {
 protected:
@@ -77,17 +69,6 @@ protected:
         write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
         write("run_1_CID_TELVO_70.txt", "\n1 2 3 \n7 8 9 \n");
         write("run_2_CID_TELVO_70.txt", "1 2 3 5 6 \n\n7 8 9 \n");
-    }
-
-    // Every file below folder (relative name -> content).
-    std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
-            }
-        }
-        return files;
     }
 
     fs::path dir;
@@ -638,6 +619,26 @@ TEST_F(EvalRun, MessagesQuoteNoRawControlBytes) {
         EXPECT_EQ(o.status, 1) << c.args;
         EXPECT_EQ(o.err, c.err) << c.args;
     }
+}
+
+// events cut a by-node cover's community numbers to 32 bits: community 4294967297 passed for
+// community 1, which the cover does not hold, and the birth of "1" was matched with it. An
+// events table's ids are 32-bit, so such a community is named by no event; a number that
+// fits still is.
+TEST_F(EvalRun, ACommunityNumberBeyondThirtyTwoBitsIsNoOtherCommunitysInEvents) {
+    const std::string header = "snapshot\tevent\tbefore\tafter\tsize_before\tsize_after\tjaccard\n";
+    write("p_events.tsv", header + "1\tbirth\t\t1\t\t3\t0\n");
+    write("q_events.tsv", header + "1\tbirth\t\t5\t\t3\t0\n");
+    for (const char* prefix : {"p", "q"}) {
+        write(std::string(prefix) + "_0.cover", "1 2 3\n");
+        write(std::string(prefix) + "_1.cover", "7\t5\n8\t5\n9\t5\n1\t4294967297\n2\t4294967297\n");
+    }
+    const Outcome cut = run("events p_events.tsv p_events.tsv");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "telvo-eval events: community 1 of snapshot 1 is not in p\n");
+    const Outcome kept = run("events q_events.tsv q_events.tsv");
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.out.find("\nbirth\t1\t1\t1\t1\t1\t1\n"), std::string::npos) << kept.out;
 }
 
 // A cover or a --nodes list saved with a UTF-8 byte-order mark (Notepad, a spreadsheet's

@@ -372,6 +372,36 @@ TEST(Readers, CoverFormsAreToldByShapeAndByTheNamesTheirWritersGive) {
     }
 }
 
+// A community number of 20 digits or more is more than a number of the reader holds: it made
+// community.dat a one-community-per-line cover ("1<TAB>12345678901234567890" a community of
+// two members), and a list of such numbers after a tab one community named by the whole list.
+// They are community names: first appearance's order, numbered from 1, split at blanks.
+TEST(Readers, CommunityNumbersOfTwentyDigitsAreCommunitiesOfANodeFile) {
+    using tools::CoverForm;
+    const std::string big = "12345678901234567890";
+    const std::string bigger = "98765432109876543210987";
+    const std::string lfr =
+        "1\t" + bigger + "\n2\t" + bigger + " " + big + "\n3\t" + big + "\n4\t\n";
+    const std::string other = "1\t" + big + " 5\n2\t" + big + " 5\n3\t" + bigger + "\n";
+    for (const auto& [text, path] :
+         {std::pair{lfr, "lfr/community.dat"}, std::pair{other, "truth.tsv"}}) {
+        EXPECT_EQ(tools::detectForm(text, path), CoverForm::ByNode) << text << " in " << path;
+    }
+    const tools::Cover c = tools::parseCover(lfr, "lfr/community.dat");
+    EXPECT_EQ(c.form, CoverForm::ByNode);
+    EXPECT_EQ(c.communities, (std::vector<std::vector<std::string>>{{"1", "2"}, {"2", "3"}}));
+    EXPECT_EQ(c.lines, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(c.uncovered, (std::vector<std::string>{"4"}));
+    EXPECT_EQ(tools::parseCover(other, "truth.tsv").communities,
+              (std::vector<std::vector<std::string>>{{"1", "2"}, {"1", "2"}, {"3"}}));
+    // Numbers of 19 digits are still numbers: ascending, each numbered by itself.
+    const tools::Cover nineteen =
+        tools::parseCover("a\t9000000000000000000\nb\t1000000000000000000\n", "community.dat");
+    EXPECT_EQ(nineteen.communities, (std::vector<std::vector<std::string>>{{"b"}, {"a"}}));
+    EXPECT_EQ(nineteen.lines,
+              (std::vector<std::uint64_t>{1000000000000000000u, 9000000000000000000u}));
+}
+
 // Labels with blanks in a one-community-per-line file: members separated by tabs, a blank
 // inside a label kept, as telvo-prep back --format lines and the Python package write them
 // (each member followed by a tab). One tab per line with blanks after it stays white space.

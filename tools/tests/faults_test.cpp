@@ -22,22 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/end_to_end.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using telvo::tools::test::filesBelow;
+using telvo::tools::test::Outcome;
+using telvo::tools::test::slurp;
 
 // Every entry of folder, by name (relative, folders included as names only).
 std::set<std::string> entries(const fs::path& folder) {
@@ -46,17 +39,6 @@ std::set<std::string> entries(const fs::path& folder) {
         names.insert(fs::relative(entry.path(), folder).string());
     }
     return names;
-}
-
-// Every regular file below folder (relative name -> content).
-std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = slurp(entry.path());
-        }
-    }
-    return files;
 }
 
 // Starts binary with args in folder, standard input and output on /dev/null; returns its id.
@@ -86,6 +68,16 @@ int waitFor(pid_t pid) {
 }
 
 bool endedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Two runs of binary in folder started together, one with args a and one with args b: both
+// must end well.
+void runBothAtOnce(const fs::path& folder, const std::string& binary,
+                   const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const pid_t first = start(folder, binary, a);
+    const pid_t second = start(folder, binary, b);
+    EXPECT_TRUE(endedWell(waitFor(first)));
+    EXPECT_TRUE(endedWell(waitFor(second)));
+}
 
 // Watches folder while the process runs and kills it (SIGKILL) at the changes-th change it
 // sees: an entry that appears or goes, or one whose size or inode changes. Returns false when
@@ -147,6 +139,17 @@ protected:
         fs::remove(out);
         fs::remove(err);
         return o;
+    }
+
+    // Three snapshots, run_*, with their communities as telvo leaves them: two triangles; a
+    // node joins the second; the second splits off.
+    void writeThreeSnapshots() {
+        write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
+        write("run_1.txt", "7 4\n7 5\n");
+        write("run_2.txt", "");
+        write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
+        write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
+        write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
     }
 
     static std::string timed(const std::string& binary, const std::string& args) {
@@ -374,10 +377,7 @@ TEST_F(GenSeries, AKilledRunLeavesOneSeriesWholeOrNoBaseFile) {
 // of them, whole, with no temporary file.
 TEST_F(GenSeries, TwoRunsAtOnceLeaveOneSeriesWhole) {
     for (int round = 0; round < 8; ++round) {
-        const pid_t a = start(dir, TELVO_GEN_BINARY, gen("1"));
-        const pid_t b = start(dir, TELVO_GEN_BINARY, gen("2"));
-        EXPECT_TRUE(endedWell(waitFor(a)));
-        EXPECT_TRUE(endedWell(waitFor(b)));
+        runBothAtOnce(dir, TELVO_GEN_BINARY, gen("1"), gen("2"));
         EXPECT_TRUE(checkOut("after round " + std::to_string(round)));
         for (const std::string& name : entries(dir / "out")) {
             EXPECT_FALSE(isTemporary(name)) << name;
@@ -439,6 +439,57 @@ TEST_F(GenSeries, AShorterSeriesRemovesTheEarlierOnesFilesAndNothingElse) {
     EXPECT_EQ(slurp(dir / "victim.txt"), "keep\n");
 }
 
+// telvo-eval recompute's static covers of an earlier series stayed beside a new one, and
+// track --covers static read them as its covers. A new series removes the static covers of
+// its prefix's snapshots (a link among them as a link); telvo's own community files and
+// every other name stay.
+TEST_F(GenSeries, ANewSeriesRemovesTheStaticCoversOfTheEarlierOneAndNothingElse) {
+    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("1")))));
+    const Outcome recompute = shell(timed(TELVO_EVAL_BINARY, "recompute out/small 6 0.7"));
+    ASSERT_EQ(recompute.status, 0) << recompute.err;
+    ASSERT_TRUE(fs::exists(dir / "out" / "small_6_CID_STATIC_70.txt"));
+    const std::string keep = "1 2 3\n";
+    for (const char* name :
+         {"out/small_0_CID_TELVO_70.txt", "out/small_02_CID_STATIC_70.txt",
+          "out/small2_1_CID_STATIC_70.txt", "out/other_1_CID_STATIC_70.txt",
+          "out/small_1_CID_STATIC_70.txt.bak", "out/small_1_CID_STATIC_x.txt",
+          "out/small_1_CID_STATIC_70.txt.tmp99", "small_1_CID_STATIC_70.txt", "victim.txt"}) {
+        write(name, keep);
+    }
+    write("out/small_9_CID_STATIC_70.txt", keep);  // beyond the last snapshot
+    write("out/small_2_CID_STATIC_-5.txt", keep);  // a negative threshold's
+    fs::remove(dir / "out" / "small_3_CID_STATIC_70.txt");
+    fs::create_symlink("../victim.txt", dir / "out" / "small_3_CID_STATIC_70.txt");
+    fs::create_directories(dir / "out" / "small_4_CID_STATIC_50.txt");
+    const auto names = [&] {  // entries() would name the link by its target
+        std::set<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir / "out")) found.insert(e.path().filename());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    ASSERT_TRUE(endedWell(waitFor(start(dir, TELVO_GEN_BINARY, gen("2")))));
+    std::set<std::string> expected;
+    for (const std::string& name : before) {
+        if (name.find("_CID_STATIC_") == std::string::npos) expected.insert(name);
+    }
+    for (const char* name :
+         {"small_02_CID_STATIC_70.txt", "small2_1_CID_STATIC_70.txt", "other_1_CID_STATIC_70.txt",
+          "small_1_CID_STATIC_70.txt.bak", "small_1_CID_STATIC_x.txt",
+          "small_1_CID_STATIC_70.txt.tmp99", "small_4_CID_STATIC_50.txt"}) {
+        expected.insert(name);
+    }
+    EXPECT_EQ(names(), expected);
+    for (const char* name : {"out/small_0_CID_TELVO_70.txt", "small_1_CID_STATIC_70.txt",
+                             "victim.txt", "out/small_1_CID_STATIC_70.txt.bak"}) {
+        EXPECT_EQ(slurp(dir / name), keep) << name;
+    }
+    const Outcome track = shell(timed(TELVO_EVAL_BINARY, "track out/small 6 0.7 --covers static"));
+    EXPECT_EQ(track.status, 1);
+    EXPECT_EQ(track.err,
+              "telvo-eval track: cannot open out/small_0_CID_STATIC_70.txt: No such file or "
+              "directory\n");
+}
+
 // A link planted at a file's name is replaced, and what it led to stays as it was.
 TEST_F(GenSeries, APlantedLinkIsReplacedNotFollowed) {
     write("target.txt", "keep\n");
@@ -459,13 +510,7 @@ class TrackFolder : public ToolRun {
 protected:
     void SetUp() override {
         ToolRun::SetUp();
-        // Three snapshots: two triangles; a node joins the second; the second splits off.
-        write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
-        write("run_1.txt", "7 4\n7 5\n");
-        write("run_2.txt", "");
-        write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
-        write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
-        write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
+        writeThreeSnapshots();
         for (const char* way : {"a", "b"}) {
             ASSERT_EQ(shell(timed(TELVO_EVAL_BINARY, args(way))).status, 0);
             std::map<std::string, std::string> files = filesBelow(dir / "out");
@@ -534,10 +579,7 @@ TEST_F(TrackFolder, AKilledRunLeavesAFolderItsReaderTakesWholeOrRefuses) {
 // Two runs at once over one folder: both end well, one of them whole.
 TEST_F(TrackFolder, TwoRunsAtOnceLeaveOneWhole) {
     for (int round = 0; round < 8; ++round) {
-        const pid_t a = start(dir, TELVO_EVAL_BINARY, argv("a"));
-        const pid_t b = start(dir, TELVO_EVAL_BINARY, argv("b"));
-        EXPECT_TRUE(endedWell(waitFor(a)));
-        EXPECT_TRUE(endedWell(waitFor(b)));
+        runBothAtOnce(dir, TELVO_EVAL_BINARY, argv("a"), argv("b"));
         checkOut("after round " + std::to_string(round));
         EXPECT_EQ(readFolder().status, 0);
     }
@@ -609,12 +651,7 @@ TEST_P(FolderAtAName, StopsTheRunBeforeAnyFileIsReplaced) {
     const FolderCase& c = GetParam();
     write("a.txt", "a b\nb c\n");
     write("b.txt", "x y\ny z\n");
-    write("run_0.txt", "1 2\n2 3\n1 3\n4 5\n5 6\n4 6\n");
-    write("run_1.txt", "7 4\n7 5\n");
-    write("run_2.txt", "");
-    write("run_0_CID_TELVO_70.txt", "1 2 3 \n4 5 6 \n");
-    write("run_1_CID_TELVO_70.txt", "1 2 3 \n4 5 6 7 \n");
-    write("run_2_CID_TELVO_70.txt", "1 2 3 \n4 5 7 \n\n");
+    writeThreeSnapshots();
     ASSERT_EQ(shell(timed(c.binary, c.earlier)).status, 0);
     fs::remove(dir / c.folder);
     fs::create_directories(dir / c.folder / "inside");

@@ -596,6 +596,47 @@ TEST(LargePreset, FilesBeyondTheCapsHoldIdsAndDegreesAboveThem) {
     EXPECT_EQ(g.report.peakDegree, 3397u) << "no passing link lifts a hub above --maxk";
 }
 
+// Random parameter sets under --grow (most often with --maxk near --k) made telvo-gen
+// stop with "internal error: planned change breaks the tool's rules: degree limit": the
+// planner linked a node that already had --maxk links. Each set here is the smallest found
+// for one of the three ways in: a member of a departing community, which the later members
+// link to as well; a newcomer with all its links still to come that was given one more to
+// arrive with; and --k equal to --maxk with an odd sum of degrees, where the planted graph
+// gives one node a link more.
+TEST(GrowDegreeLimit, NoPlannedChangeLinksANodeThatHasMaxkLinks) {
+    const char* const calls[] = {
+        "--seed 6654 --n 37 --k 2 --maxk 3 --mu 0.4 --removal-share 0.4 "
+        "--node-removal-share 1.0 --on 3 --om 2 --snapshots 5 --events 0.3 --minc 4 --maxc 8",
+        "--seed 8855 --n 21 --k 2 --maxk 3 --mu 0.6 --removal-share 0.3 "
+        "--node-removal-share 0.9 --on 2 --om 2 --snapshots 3 --events 0.3 --minc 10 --maxc 21",
+        "--seed 359 --n 23 --k 5 --maxk 5 --mu 0.2 --removal-share 0.1 "
+        "--node-removal-share 0.2 --on 1 --om 2 --snapshots 4 --events 0 --minc 9 --maxc 23",
+    };
+    int index = 0;
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        std::vector<std::string> args = {"--grow"};
+        std::istringstream words(call);
+        for (std::string word; words >> word;) args.push_back(word);
+        Params p;
+        commandLine(args, p);
+        Generated g;
+        bool written = false;
+        EXPECT_NO_THROW({
+            g = generate(p, "grow-degree-limit-" + std::to_string(index++));
+            written = true;
+        });
+        if (!written) continue;
+        const Replayed r = replayAll(g.params);  // at most --maxk links at any time
+        ASSERT_EQ(r.snapshots.size(), 1u) << "replay stopped early";
+        EXPECT_LE(g.report.peakDegree, p.maxk);
+        std::set<std::pair<std::uint32_t, std::uint32_t>> planted;
+        for (const Link& l : g.planted.links) planted.emplace(l.u, l.v);
+        EXPECT_TRUE(r.snapshots.back().edges() == planted)
+            << "last snapshot differs from the planted graph";
+    }
+}
+
 // ---- figures of a snapshot -------------------------------------------------------------
 
 struct FigureCase {

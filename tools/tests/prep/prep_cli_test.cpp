@@ -19,37 +19,33 @@
 #include "common/series_manifest.h"
 #include "common/sha256.h"
 #include "replay.h"
+#include "tests/end_to_end.h"
 
 namespace telvo::prep::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tools::test::Outcome;
 
 class PrepRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        dir =
-            fs::temp_directory_path() / ("telvo-prep-cli-" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = tools::test::caseFolder("telvo-prep-cli-"); }
     void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
     std::string read(const std::string& name) { return slurp(dir / name); }
+    // The names in the case folder, in order.
+    std::vector<std::string> folderNames() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
     // A manifest for files written by hand, as telvo-prep would list them (missing ones
     // are written empty first).
     void writeManifest(const std::string& prefix, const std::vector<std::string>& names) {
@@ -1211,14 +1207,10 @@ TEST_F(PrepRun, FilesOfAnEarlierSeriesGo) {
                            "g_0_CID_TELVO_70.labels.txt, g_0_CID_TELVO_70.txt and 8 more\n"),
               std::string::npos)
         << got.out;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"c.txt", "g.ids", "g.series", "g2_5.txt", "g_0.txt",
-                                               "g_02.txt", "g_1.txt", "g_1_CID_TELVO_70.txt.tmp77",
-                                               "g_2.txt.bak", "g_x.txt", "gg_1.txt", "in.txt"}));
+    EXPECT_EQ(folderNames(),
+              (std::vector<std::string>{"c.txt", "g.ids", "g.series", "g2_5.txt", "g_0.txt",
+                                        "g_02.txt", "g_1.txt", "g_1_CID_TELVO_70.txt.tmp77",
+                                        "g_2.txt.bak", "g_x.txt", "gg_1.txt", "in.txt"}));
 }
 
 // back's files in every --format and telvo-eval recompute's _CID_STATIC_ files are results of
@@ -1245,15 +1237,11 @@ TEST_F(PrepRun, ResultsOfAnEarlierSeriesInEveryFormatGo) {
                            "more\n"),
               std::string::npos)
         << got.out;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "g.ids", "g.series", "g_0.txt", "g_0_CID_OTHER_70.txt",
-                         "g_0_CID_STATIC_70.txt.tmp9", "g_0_CID_STATIC_x.txt",
-                         "g_0_CID_TELVO_70.labels.tsv.bak", "g_1.txt", "in.txt", "other.txt"}));
+    EXPECT_EQ(folderNames(),
+              (std::vector<std::string>{"g.ids", "g.series", "g_0.txt", "g_0_CID_OTHER_70.txt",
+                                        "g_0_CID_STATIC_70.txt.tmp9", "g_0_CID_STATIC_x.txt",
+                                        "g_0_CID_TELVO_70.labels.tsv.bak", "g_1.txt", "in.txt",
+                                        "other.txt"}));
 }
 
 // Files named like snapshots that no manifest lists may be the user's own (telvo-gen's
