@@ -217,27 +217,6 @@ bool decidedAhead(const FoundingTry& attempt) {
            attempt.decided == Founding::TooMany;
 }
 
-void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, NodeId)) {
-    if (numWorkers() == 1 || tries.size() < DECIDE_AHEAD_MIN) return;
-    readyFoundingScratch();
-    const AdjacencyView graph = adjacency();
-    forEachChunk(tries.size(), DECIDE_CHUNK,
-                 [&](std::size_t first, std::size_t last, std::uint32_t worker) {
-                     FoundingScratch& scratch = founding.ofWorker[worker];
-                     for (std::size_t i = first; i < last; ++i) {
-                         FoundingTry& attempt = tries[i];
-                         if (attempt.decided != Founding::Wanted) continue;
-                         const NodeId u = attempt.u;
-                         const NodeId v = attempt.v;
-                         if (u == v || u > N || v > N || (stillOpen && !stillOpen(u, v))) {
-                             attempt.decided = Founding::Unasked;
-                             continue;
-                         }
-                         attempt.decided = decideFounding(graph, scratch, u, v, attempt.ends);
-                     }
-                 });
-}
-
 bool tryFormingDecided(const FoundingTry& attempt) {
     if (!decidedAhead(attempt)) return tryFormingNewCom(attempt.u, attempt.v, false);
     const NodeId u = attempt.u;
@@ -271,7 +250,9 @@ bool tryFormingNewCom(NodeId u, NodeId v, bool checkDuplicate) {
 
 namespace {
 
-void seedFromPair(const FoundingTry& attempt, bool simple) {
+// The pair in its turn, taking the decision made ahead where ahead says there is one (without
+// it, a worker may still be writing attempt.decided, which is then not read).
+void seedFromPair(const FoundingTry& attempt, bool simple, bool ahead) {
     const NodeId u = attempt.u;
     const NodeId v = attempt.v;
     const bool shared = shareFoundedCommunity(u, v);
@@ -280,12 +261,58 @@ void seedFromPair(const FoundingTry& attempt, bool simple) {
                     "the base edge (" + std::to_string(u) + ", " + std::to_string(v) + ")");
     }
     if (shared) return;
-    if (decidedAhead(attempt)) {
+    if (ahead && decidedAhead(attempt)) {
         tryFormingDecided(attempt);
     } else if (simple) {
         foundIfReaching(u, v, false);
     } else {
         tryFormingNewCom(u, v, false);
+    }
+}
+
+bool seedsAhead(bool simple) { return simple && numWorkers() > 1; }
+
+// The Wanted attempts of one block of the batch decided in a worker's scratch; an attempt the
+// lists cannot decide becomes Unasked.
+void decideBlock(const AdjacencyView& graph, FoundingScratch& scratch,
+                 std::vector<FoundingTry>& batch, std::size_t block) {
+    const std::size_t last = std::min(batch.size(), (block + 1) * SEED_BLOCK);
+    for (std::size_t i = block * SEED_BLOCK; i < last && !leftToCaller(block); ++i) {
+        FoundingTry& attempt = batch[i];
+        if (attempt.decided != Founding::Wanted) continue;
+        const NodeId u = attempt.u;
+        const NodeId v = attempt.v;
+        if (u == v || u > N || v > N) {
+            attempt.decided = Founding::Unasked;
+            continue;
+        }
+        attempt.decided = decideFounding(graph, scratch, u, v, attempt.ends);
+    }
+}
+
+// The batch's pairs met in file order. Where the workers decide ahead, they take the batch in
+// blocks while the main thread meets it, so that neither waits for the other: a block a
+// worker has done brings its decisions, one no worker has taken yet (or that the main thread
+// catches up with) is decided in its turn. A decision reads only the lists, which the seeding
+// leaves alone, so it may be taken while communities are founded; whether a pair is passed
+// over is settled in its turn. A decision taken for a pair that turns out passed over is lost
+// work, but on a worker.
+void meetBatch(std::vector<FoundingTry>& batch, bool simple) {
+    if (!seedsAhead(simple) || batch.size() < DECIDE_AHEAD_MIN) {
+        for (const FoundingTry& attempt : batch) seedFromPair(attempt, simple, false);
+        return;
+    }
+    const AdjacencyView graph = adjacency();
+    const std::size_t count = (batch.size() + SEED_BLOCK - 1) / SEED_BLOCK;
+    const AheadRun run(count, [&](std::size_t block, std::uint32_t worker) {
+        decideBlock(graph, founding.ofWorker[worker], batch, block);
+    });
+    for (std::size_t block = 0; block < count; ++block) {
+        const bool ahead = turnOf(block) == Turn::Ahead;
+        const std::size_t last = std::min(batch.size(), (block + 1) * SEED_BLOCK);
+        for (std::size_t i = block * SEED_BLOCK; i < last; ++i) {
+            seedFromPair(batch[i], simple, ahead);
+        }
     }
 }
 
@@ -304,9 +331,11 @@ void findDenseCommunities(const char* fileName) {
     ScanFile scan;
     openScan(scan, file);
     constexpr const char* BAD_ID = "Error: id > MAX_N || id < 0 in findDenseCommunities()";
-    // The pairs come in batches whose founding decisions may be taken ahead on the workers,
-    // against the communities founded before the batch; each is then met in file order as
-    // if alone, and a read error is met after the pairs before it.
+    // The pairs come in batches whose founding decisions may be taken ahead on the workers;
+    // each is met in file order as if alone, and a read error after the pairs before it. The
+    // lists stay as they are until the seeding ends, so the workers' marks stay good from one
+    // batch to the next.
+    if (seedsAhead(simple)) readyFoundingScratch();
     std::vector<FoundingTry> batch;
     PairScan got = PairScan::Pair;
     while (got == PairScan::Pair) {
@@ -317,10 +346,7 @@ void findDenseCommunities(const char* fileName) {
             if (u == v || u == 0 || v == 0) continue;
             batch.push_back({u, v, 0, simple ? Founding::Wanted : Founding::Unasked});
         }
-        if (simple) {
-            decideAhead(batch, [](NodeId a, NodeId b) { return !shareFoundedCommunity(a, b); });
-        }
-        for (const FoundingTry& attempt : batch) seedFromPair(attempt, simple);
+        meetBatch(batch, simple);
         failOnBadPair(got, BAD_ID);
     }
     std::fclose(file);

@@ -17,8 +17,8 @@ void findDenseCommunities(const char* fileName);
 bool tryFormingNewCom(NodeId u, NodeId v, bool checkDuplicate);
 
 // Founding attempts decided ahead of their turn, on the workers. A decision reads only the
-// adjacency lists, so a batch of attempts over lists that stay unchanged may be decided at
-// once and then met one by one in their order; an attempt the rules pass over when its turn
+// adjacency lists, so attempts over lists that stay unchanged may be decided while the main
+// thread meets earlier ones in their order; an attempt the rules pass over when its turn
 // comes costs a decision never used, which is why one worker decides nothing ahead.
 enum class Founding : std::uint8_t { Unasked, Wanted, Refused, Reaches, TooMany };
 struct FoundingTry {
@@ -27,12 +27,11 @@ struct FoundingTry {
     std::uint32_t ends;  // adjacency entries inside the candidate set, where it Reaches
     Founding decided;
 };
-constexpr std::size_t SEED_BATCH = 8192;      // base pairs read before their decisions
-constexpr std::size_t DECIDE_AHEAD_MIN = 64;  // fewer attempts are decided in their turn
-constexpr std::size_t DECIDE_CHUNK = 16;      // attempts a worker takes at once
-// Decides every Wanted attempt whose lists are simple and symmetric and for which stillOpen
-// (when given) holds; the others become Unasked. Decides nothing with one worker.
-void decideAhead(std::vector<FoundingTry>& tries, bool (*stillOpen)(NodeId, NodeId));
+// Base pairs read at once: each batch wakes the workers once (a wake-up costs about what a
+// thousand decisions do), and takes 16 bytes a pair.
+constexpr std::size_t SEED_BATCH = 65536;
+constexpr std::size_t SEED_BLOCK = 64;        // base pairs a worker decides at once
+constexpr std::size_t DECIDE_AHEAD_MIN = 64;  // a smaller batch is decided in its turn
 bool decidedAhead(const FoundingTry& attempt);
 // tryFormingNewCom(u, v, false), taking the decision made ahead where there is one.
 bool tryFormingDecided(const FoundingTry& attempt);

@@ -305,10 +305,6 @@ std::uint32_t neighborsInCom(ComId c);
 
 constexpr std::uint32_t MAX_WORKERS = 64;
 std::uint32_t numWorkers();
-// work(first, last, worker) over [0, count) in chunks of at most chunk, the calling thread
-// taking part as worker 0; returns once every chunk is done.
-void forEachChunk(std::size_t count, std::size_t chunk,
-                  const std::function<void(std::size_t, std::size_t, std::uint32_t)>& work);
 
 // Blocks 0..count-1 of work that the calling thread meets in order, each done either ahead by
 // a worker or in its turn by the caller, with the same results either way. From startAhead

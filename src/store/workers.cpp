@@ -1,6 +1,5 @@
-// Workers for chunks of independent work, and for blocks of work taken ahead of a caller who
-// meets them in order. They are started on the first call that can use them and wait between
-// calls; in a call of chunks the calling thread works too, so one worker means no thread.
+// Workers for blocks of work taken ahead of a caller who meets them in order. They are started
+// on the first call that can use them and sleep between calls; one worker means no thread.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,14 +51,6 @@ std::uint32_t chosenWorkers() {
     return cores > 2 ? std::min(cores, MAX_WORKERS) : 1;
 }
 
-// A worker spins a little for the next call before it sleeps, and the caller spins for the
-// last chunks: the seeding's batches come in quick succession, and waking a thread costs
-// more than a chunk of decisions.
-constexpr std::uint32_t SPINS = 20000;
-// After blocks taken ahead a worker sleeps at once: the next such call is far off, and a
-// spinning core may slow the caller's (the cores share the machine's power and caches).
-constexpr std::uint32_t AHEAD_SPINS = 0;
-
 // Blocks taken ahead: where the caller catches up with the workers, it waits for the block in
 // a worker's hands at most AHEAD_PATIENCE, and the next AHEAD_LEFT_TO_CALLER blocks (those
 // still open) are left to it.
@@ -84,30 +75,12 @@ struct Pool {
     std::atomic<std::uint64_t> generation{0};  // one per call; a worker joins each call once
     std::atomic<std::uint32_t> busy{0};        // workers still in the current call
     std::atomic<bool> stopping{false};
-    const std::function<void(std::size_t, std::size_t, std::uint32_t)>* work = nullptr;
     std::size_t count = 0;
-    std::size_t chunk = 1;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> outOfMemory{false};
-    // blocks taken ahead (startAhead): work is then null
     const std::function<void(std::size_t, std::uint32_t)>* blockWork = nullptr;
     std::unique_ptr<std::atomic<std::uint8_t>[]> blockState;
     std::size_t blockRoom = 0;
     bool ahead = false;  // a call of blocks taken ahead is running (the calling thread's view)
-
-    // A worker's failure to allocate ends its part; the calling thread reports it.
-    void takeChunks(std::uint32_t worker) {
-        try {
-            for (;;) {
-                const std::size_t first = next.fetch_add(chunk);
-                if (first >= count) return;
-                (*work)(first, std::min(count, first + chunk), worker);
-            }
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            next = count;
-        }
-    }
 
     // Blocks in increasing order, each one the caller has not claimed; a block a worker could
     // not allocate for is given back to the caller.
@@ -130,26 +103,18 @@ struct Pool {
         }
     }
 
+    // Between calls a worker sleeps at once: a spinning core may slow the caller's (the
+    // cores share the machine's power and caches).
     void serve(std::uint32_t worker) {
         std::uint64_t seen = 0;
-        std::uint32_t spins = SPINS;
         for (;;) {
-            for (std::uint32_t spin = 0; spin < spins && generation.load() == seen; ++spin) {
-                pause();
-            }
-            if (generation.load() == seen) {
+            {
                 std::unique_lock<std::mutex> hold(lock);
                 wake.wait(hold, [&] { return stopping.load() || generation.load() != seen; });
             }
             if (stopping.load()) return;
             seen = generation.load();
-            if (work != nullptr) {
-                takeChunks(worker);
-                spins = SPINS;
-            } else {
-                takeBlocks(worker);
-                spins = AHEAD_SPINS;
-            }
+            takeBlocks(worker);
             busy.fetch_sub(1);
         }
     }
@@ -190,26 +155,6 @@ std::uint32_t numWorkers() {
     return workers;
 }
 
-void forEachChunk(std::size_t count, std::size_t chunk,
-                  const std::function<void(std::size_t, std::size_t, std::uint32_t)>& work) {
-    const std::uint32_t workers = numWorkers();
-    if (workers == 1 || count <= chunk) {
-        for (std::size_t first = 0; first < count; first += chunk) {
-            work(first, std::min(count, first + chunk), 0);
-        }
-        return;
-    }
-    pool.startThreads(workers);
-    pool.work = &work;
-    pool.count = count;
-    pool.chunk = chunk;
-    pool.next.store(0);
-    pool.begin(workers);
-    pool.takeChunks(0);
-    while (pool.busy.load() != 0) pause();
-    if (pool.outOfMemory.exchange(false)) throw std::bad_alloc();
-}
-
 void startAhead(std::size_t count, const std::function<void(std::size_t, std::uint32_t)>& work) {
     const std::uint32_t workers = numWorkers();
     if (workers == 1) return;
@@ -219,7 +164,6 @@ void startAhead(std::size_t count, const std::function<void(std::size_t, std::ui
         pool.blockRoom = count;
     }
     for (std::size_t block = 0; block < count; ++block) pool.blockState[block].store(OPEN);
-    pool.work = nullptr;
     pool.blockWork = &work;
     pool.count = count;
     pool.next.store(0);

@@ -48,9 +48,11 @@ struct Series {
 
 class WorkersSeries : public Workers, public ::testing::WithParamInterface<Series> {};
 
-// The small presets' bases span several batches of decisions; the stress series and the
-// thresholds above 1 found and refuse in other proportions. Only the seeding decides ahead,
-// so the dynamic stage, whose checks make the checked build slow, runs on one series.
+// The small presets' bases are decided in blocks, some ahead and some in their turn, and the
+// larger one spans two batches, the workers' marks carried from one to the next; the stress
+// series and the thresholds above 1 found and refuse in other proportions. Only the seeding
+// decides ahead, so the dynamic stage, whose checks make the checked build slow, runs on one
+// series.
 TEST_P(WorkersSeries, SameResultsForAnyNumberOfThreads) {
     generate(GetParam().options);
     if (!GetParam().changes) write("w_1.txt", "");
@@ -64,6 +66,7 @@ constexpr Series SERIES[] = {
     {"--preset small --seed 1 --snapshots 1", "w_0.txt 1 0.7", false},
     {"--preset small --seed 3 --snapshots 1", "w_0.txt 1 1.5", false},
     {"--preset small --seed 2 --stress --snapshots 1 --n 2000", "--grow w_0.txt 1 1.0", false},
+    {"--preset small --seed 4 --snapshots 1 --n 16000", "w_0.txt 1 0.7", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presets, WorkersSeries, ::testing::ValuesIn(SERIES));
