@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace telvo::tools::test {
 
@@ -54,5 +55,24 @@ inline std::filesystem::path caseFolder(const std::string& prefix) {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// A fixture whose every case works in a folder of its own, caseFolder(prefix), removed when
+// the case ends.
+class CaseFolderTest : public ::testing::Test {
+protected:
+    explicit CaseFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+    void SetUp() override { dir = caseFolder(prefix_); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const { return slurp(dir / name); }
+
+    std::filesystem::path dir;
+
+private:
+    std::string prefix_;
+};
 
 }  // namespace telvo::tools::test

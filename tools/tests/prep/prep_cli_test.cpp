@@ -28,15 +28,10 @@ namespace fs = std::filesystem;
 
 using tools::test::Outcome;
 
-class PrepRun : public ::testing::Test {
+class PrepRun : public tools::test::CaseFolderTest {
 protected:
-    void SetUp() override { dir = tools::test::caseFolder("telvo-prep-cli-"); }
-    void TearDown() override { fs::remove_all(dir); }
+    PrepRun() : CaseFolderTest("telvo-prep-cli-") {}
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) { return slurp(dir / name); }
     // The names in the case folder, in order.
     std::vector<std::string> folderNames() const {
         std::vector<std::string> found;
@@ -74,8 +69,6 @@ protected:
     }
     Outcome telvo(const std::string& args) { return run(TELVO_BINARY, args); }
     Outcome eval(const std::string& args) { return run(TELVO_EVAL_BINARY, args); }
-
-    fs::path dir;
 };
 
 // ---- static: every row of the table of usual forms -------------------------------------------

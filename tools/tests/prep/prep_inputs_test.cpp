@@ -20,21 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 
 using tools::test::Outcome;
-using tools::test::slurp;
 
 bool have(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class PrepInputs : public ::testing::Test {
+class PrepInputs : public tools::test::CaseFolderTest {
 protected:
-    void SetUp() override { dir = tools::test::caseFolder("telvo-prep-inputs-"); }
-    void TearDown() override { fs::remove_all(dir); }
+    PrepInputs() : CaseFolderTest("telvo-prep-inputs-") {}
 
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) { return slurp(dir / name); }
     int shell(const std::string& command) {
         return std::system(("cd '" + dir.string() + "' && " + command).c_str());
     }
@@ -47,8 +41,6 @@ protected:
         fs::remove(dir / ".stderr");
         return o;
     }
-
-    fs::path dir;
 };
 
 // Two K4 joined by an edge, as a SNAP file writes it (0-based, both orientations).
